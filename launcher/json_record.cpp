@@ -1,0 +1,224 @@
+#include "launcher/json_record.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace quell::json {
+namespace {
+
+constexpr std::size_t kMaxDepth = 128;
+
+// Builds the member-preserving tree from nlohmann's event stream.
+class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool null() override { return add(Value{Null{}}); }
+  bool boolean(bool b) override { return add(Value{b}); }
+  bool number_integer(number_integer_t n) override {
+    Integer i;
+    i.negative = n < 0;
+    i.magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    return add(Value{i});
+  }
+  bool number_unsigned(number_unsigned_t n) override { return add(Value{Integer{false, n}}); }
+  bool number_float(number_float_t f, const string_t&) override { return add(Value{Float{f}}); }
+  bool string(string_t& s) override { return add(Value{std::move(s)}); }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return open(Value{Members{}}); }
+  bool key(string_t& k) override {
+    pending_key_ = std::move(k);
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(Value{Array{}}); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& ex) override {
+    error_ = ex.what();
+    // Drop nlohmann's "[json.exception.parse_error.101] " tag.
+    if (auto pos = error_.find("] "); error_.starts_with("[json.exception") && pos != error_.npos)
+      error_.erase(0, pos + 2);
+    return false;
+  }
+
+  std::expected<Value, std::string> result() {
+    if (!error_.empty()) return std::unexpected(error_);
+    return std::move(root_);
+  }
+
+ private:
+  Value* attach(Value v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    auto& parent = stack_.back()->data;
+    if (auto* arr = std::get_if<Array>(&parent)) return &arr->emplace_back(std::move(v));
+    auto& members = std::get<Members>(parent);
+    return &members.emplace_back(std::move(pending_key_), std::move(v)).second;
+  }
+  bool add(Value v) {
+    attach(std::move(v));
+    return true;
+  }
+  bool open(Value v) {
+    if (stack_.size() >= kMaxDepth) {
+      error_ = "recursion limit exceeded (more than 128 nested arrays or objects)";
+      return false;
+    }
+    stack_.push_back(attach(std::move(v)));
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  Value root_;
+  std::vector<Value*> stack_;
+  std::string pending_key_;
+  std::string error_;
+};
+
+std::string quote_text(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string float_text(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+  std::string s = fmt::format("{}", d);  // shortest text that reads back the same
+  if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string integer_text(const Integer& i) {
+  return (i.negative ? "-" : "") + std::to_string(i.magnitude);
+}
+
+}  // namespace
+
+std::expected<Value, std::string> parse(std::string_view text) {
+  TreeBuilder builder;
+  nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
+  return builder.result();
+}
+
+std::string describe(const Value& v) {
+  struct Visitor {
+    std::string operator()(const Null&) const { return "null"; }
+    std::string operator()(bool b) const { return b ? "boolean `true`" : "boolean `false`"; }
+    std::string operator()(const Integer& i) const { return "integer `" + integer_text(i) + "`"; }
+    std::string operator()(const Float& f) const {
+      return "floating point `" + float_text(f.value) + "`";
+    }
+    std::string operator()(const std::string& s) const { return "string " + quote_text(s); }
+    std::string operator()(const Array&) const { return "sequence"; }
+    std::string operator()(const Members&) const { return "map"; }
+  };
+  return std::visit(Visitor{}, v.data);
+}
+
+std::string invalid_type(const Value& v, std::string_view expected) {
+  return "invalid type: " + describe(v) + ", expected " + std::string(expected);
+}
+
+std::string invalid_value(const Value& v, std::string_view expected) {
+  return "invalid value: " + describe(v) + ", expected " + std::string(expected);
+}
+
+std::string missing_field(std::string_view key) {
+  return "missing field `" + std::string(key) + "`";
+}
+
+std::string duplicate_field(std::string_view key) {
+  return "duplicate field `" + std::string(key) + "`";
+}
+
+std::string invalid_length(std::size_t length, std::string_view expected) {
+  return "invalid length " + std::to_string(length) + ", expected " + std::string(expected);
+}
+
+Result read_value(const Value& v, std::string& out, Duplicates) {
+  const auto* s = std::get_if<std::string>(&v.data);
+  if (!s) return std::unexpected(invalid_type(v, "a string"));
+  out = *s;
+  return {};
+}
+
+Result read_value(const Value& v, bool& out, Duplicates) {
+  const auto* b = std::get_if<bool>(&v.data);
+  if (!b) return std::unexpected(invalid_type(v, "a boolean"));
+  out = *b;
+  return {};
+}
+
+Result read_value(const Value& v, double& out, Duplicates) {
+  if (const auto* f = std::get_if<Float>(&v.data)) {
+    out = f->value;
+    return {};
+  }
+  if (const auto* i = std::get_if<Integer>(&v.data)) {
+    out = static_cast<double>(i->magnitude) * (i->negative ? -1.0 : 1.0);
+    return {};
+  }
+  return std::unexpected(invalid_type(v, "f64"));
+}
+
+Result read_unsigned(const Value& v, std::uint64_t max, std::string_view name,
+                     std::uint64_t& out) {
+  const auto* i = std::get_if<Integer>(&v.data);
+  if (!i) return std::unexpected(invalid_type(v, name));
+  if ((i->negative && i->magnitude != 0) || i->magnitude > max)
+    return std::unexpected(invalid_value(v, name));
+  out = i->magnitude;
+  return {};
+}
+
+Result read_signed(const Value& v, std::int64_t min, std::int64_t max, std::string_view name,
+                   std::int64_t& out) {
+  const auto* i = std::get_if<Integer>(&v.data);
+  if (!i) return std::unexpected(invalid_type(v, name));
+  const auto min_magnitude = static_cast<std::uint64_t>(-(min + 1)) + 1;
+  if (i->negative ? i->magnitude > min_magnitude : i->magnitude > static_cast<std::uint64_t>(max))
+    return std::unexpected(invalid_value(v, name));
+  out = i->negative ? static_cast<std::int64_t>(0 - i->magnitude)
+                    : static_cast<std::int64_t>(i->magnitude);
+  return {};
+}
+
+std::vector<std::pair<std::string_view, const Value*>> visit_order(const Members& members,
+                                                                   Duplicates mode) {
+  std::vector<std::pair<std::string_view, const Value*>> order;
+  if (mode == Duplicates::Fail) {
+    for (const auto& [key, value] : members) order.emplace_back(key, &value);
+    return order;
+  }
+  std::map<std::string_view, const Value*> last;
+  for (const auto& [key, value] : members) last[key] = &value;
+  order.assign(last.begin(), last.end());
+  return order;
+}
+
+}  // namespace quell::json

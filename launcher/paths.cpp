@@ -1,0 +1,191 @@
+#include "launcher/paths.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fmt/format.h>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "launcher/json_record.hpp"
+#include "launcher/platform/desktop.hpp"
+#include "launcher/process.hpp"
+
+namespace quell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path home_dir() {
+  if (const char* home = std::getenv("HOME")) return fs::path(home);
+  if (const char* profile = std::getenv("USERPROFILE")) return fs::path(profile);
+  return fs::path(".");
+}
+
+void create_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+}
+
+struct LogFile {
+  std::mutex lock;
+  int fd = -1;
+};
+
+LogFile& log_file() {
+  static LogFile file;
+  return file;
+}
+
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+fs::path settings_path() { return data_dir() / "launcher.json"; }
+
+}  // namespace
+
+fs::path data_dir() { return home_dir() / "Library" / "Application Support" / "QuellMoor"; }
+
+fs::path log_dir() { return home_dir() / "Library" / "Logs" / "QuellMoor"; }
+
+void open_log() {
+  const fs::path folder = log_dir();
+  create_folder(folder);
+  std::error_code ec;
+  fs::rename(folder / "launcher.log", folder / "launcher.old.log", ec);
+  int fd = ::open((folder / "launcher.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                  0666);
+  if (fd < 0) return;
+  auto& log = log_file();
+  std::lock_guard guard(log.lock);
+  if (log.fd >= 0) ::close(log.fd);
+  log.fd = fd;
+}
+
+void close_log() {
+  auto& log = log_file();
+  std::lock_guard guard(log.lock);
+  if (log.fd >= 0) ::close(log.fd);
+  log.fd = -1;
+}
+
+void log_line(std::string_view message) {
+  using namespace std::chrono;
+  const auto since_epoch = system_clock::now().time_since_epoch();
+  const long long seconds = std::max<long long>(0, duration_cast<std::chrono::seconds>(since_epoch).count());
+  const std::string line = fmt::format("[{}] {}\n", seconds, message);
+  auto& log = log_file();
+  std::lock_guard guard(log.lock);
+  if (log.fd >= 0) write_all(log.fd, line);
+}
+
+}  // namespace quell
+
+namespace quell::json {
+template <>
+struct RecordTraits<quell::Settings> {
+  static constexpr std::string_view name = "Settings";
+  static std::vector<Field<quell::Settings>> fields() {
+    return {field("install_dir", &quell::Settings::install_dir),
+            field("close_on_play", &quell::Settings::close_on_play),
+            field("world", &quell::Settings::world)};
+  }
+};
+}  // namespace quell::json
+
+namespace quell {
+
+Settings parse_settings(std::string_view text) {
+  auto settings = json::read_document<Settings>(text, json::Duplicates::Fail);
+  return settings ? *settings : Settings{};
+}
+
+Settings read_settings() {
+  std::ifstream in(settings_path(), std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return {};
+  return parse_settings(text.str());
+}
+
+std::string settings_text(const Settings& s) {
+  const std::string dir =
+      nlohmann::json(s.install_dir).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return fmt::format("{{\n  \"install_dir\": {},\n  \"close_on_play\": {},\n  \"world\": {}\n}}",
+                     dir, s.close_on_play ? "true" : "false", s.world);
+}
+
+void save_settings(const Settings& settings) {
+  create_folder(data_dir());
+  const std::string text = settings_text(settings);
+  int fd = ::open(settings_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  write_all(fd, text);
+  ::close(fd);
+}
+
+void open_folder(const fs::path& folder) {
+  create_folder(folder);
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(folder, ec);
+  spawn_detached({platform::open_command(), (ec ? folder : absolute).string()});
+}
+
+bool is_web_url(std::string_view url) {
+  auto starts_with_nocase = [&](std::string_view prefix) {
+    if (url.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    return true;
+  };
+  return starts_with_nocase("http://") || starts_with_nocase("https://");
+}
+
+void open_url(std::string_view url) {
+  if (!is_web_url(url)) {
+    log_line(fmt::format("not opening {}: only web addresses are opened", url));
+    return;
+  }
+  spawn_detached({platform::open_command(), std::string(url)});
+}
+
+std::string slug(std::string_view title) {
+  std::string out;
+  for (unsigned char c : title) {
+    if (c < 0x80 && std::isalpha(c)) {
+      out += static_cast<char>(std::tolower(c));
+    } else if (c < 0x80 && std::isdigit(c)) {
+      out += static_cast<char>(c);
+    } else if ((c & 0xC0) == 0x80) {
+      // continuation byte of a character already counted
+    } else if (!out.empty() && out.back() != '-') {
+      out += '-';
+    }
+  }
+  if (!out.empty() && out.back() == '-') out.pop_back();
+  return out;
+}
+
+std::string human_size(std::uint64_t bytes) {
+  const double n = static_cast<double>(bytes);
+  if (bytes >= 1'000'000'000) return fmt::format("{:.2f} GB", n / 1e9);
+  if (bytes >= 1'000'000) return fmt::format("{:.1f} MB", n / 1e6);
+  if (bytes >= 1'000) return fmt::format("{:.0f} KB", n / 1e3);
+  return fmt::format("{} B", bytes);
+}
+
+}  // namespace quell

@@ -1,0 +1,57 @@
+#include "launcher/startup.hpp"
+
+#include <csignal>
+#include <fmt/format.h>
+#include <iostream>
+
+#include <curl/curl.h>
+
+#include "launcher/actions.hpp"
+#include "launcher/paths.hpp"
+#include "launcher/version.hpp"
+
+namespace quell {
+
+namespace {
+
+// TLS and HTTP process-wide set-up, once, before any thread starts. A write
+// to a closed connection fails with an error instead of ending the process.
+void prepare_process() {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+int launcher_main(const std::vector<std::string>& args, const WindowRunner& run_window) {
+  auto parsed = parse_command_line(args);
+  if (!parsed) {
+    std::cerr << parsed.error() << '\n' << std::flush;
+    return 2;
+  }
+  Options options = std::move(*parsed);
+
+  prepare_process();
+  open_log();
+  log_line(fmt::format("Quellmoor launcher {} ({})", LAUNCHER_VERSION, DEFAULT_PLATFORM));
+  Settings settings = read_settings();
+  const std::string install_root = choose_install_root(options.install_dir, settings);
+
+  if (options.action) {
+    auto done = run_action(*options.action, options, install_root, std::cout);
+    std::cout << std::flush;
+    if (done) return 0;
+    log_line("error: " + done.error());
+    std::cerr << "error: " << done.error() << '\n' << std::flush;
+    return 1;
+  }
+
+  auto shown = run_window(launch_options(std::move(options), std::move(settings)));
+  if (!shown) {
+    log_line("window failed: " + shown.error());
+    std::cerr << "Couldn't open the launcher window: " << shown.error() << '\n' << std::flush;
+  }
+  return 0;
+}
+
+}  // namespace quell

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs every dependency, builds the launcher and its tests with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs the whole suite
+# under a private X server and D-Bus session with an unlocked keyring.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/install-deps.sh"
+
+build="$here/build/asan"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELL_SANITIZE=ON >/dev/null
+cmake --build "$build"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+exec "$here/scripts/with-test-services.sh" \
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300

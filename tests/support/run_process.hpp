@@ -1,0 +1,30 @@
+// Runs a program to completion and collects what it printed.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quell::test {
+
+struct ProcessResult {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+struct ProcessOptions {
+  // Variables to set (a value) or remove (nullopt) on top of this process's
+  // environment.
+  std::map<std::string, std::optional<std::string>> env;
+  std::string working_dir;
+  int timeout_seconds = 60;
+};
+
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// Runs the launcher binary under test with the given arguments.
+ProcessResult run_launcher(const std::vector<std::string>& args, const ProcessOptions& options = {});
+
+}  // namespace quell::test
