@@ -76,7 +76,7 @@ class Unpacker {
     for (std::uint64_t i = 0; i < count; ++i) {
       if (auto done = entry(archive, i, count); !done) return done;
     }
-    return {};
+    return check_links();
   }
 
   const std::vector<std::string>& files() const { return files_; }
@@ -133,6 +133,23 @@ class Unpacker {
     std::error_code ec;
     fs::create_symlink(*target, at, ec);
     if (ec) return std::unexpected(ec.message());
+    links_.emplace_back(at, relative);
+    return {};
+  }
+
+  // Once every entry is in place, each link must also lead into the
+  // staging folder when the links it passes through are followed: the
+  // text check alone misses a link that climbs through another link.
+  Status check_links() const {
+    for (const auto& [at, relative] : links_) {
+      std::error_code ec;
+      const fs::path parent = fs::canonical(at.parent_path(), ec);
+      fs::path destination;
+      if (!ec) destination = fs::read_symlink(at, ec);
+      if (!ec) destination = fs::weakly_canonical(parent / destination, ec);
+      if (ec || !starts_with_components(destination, real_staging_))
+        return std::unexpected(fmt::format("Package has an unsafe link: {}", relative));
+    }
     return {};
   }
 
@@ -163,6 +180,7 @@ class Unpacker {
   fs::path real_staging_;
   const InstallContext& context_;
   std::vector<std::string> files_;
+  std::vector<std::pair<fs::path, std::string>> links_;
 };
 
 Status fresh_folder(const fs::path& folder) {

@@ -1,5 +1,7 @@
 #include "tests/support/zip_builder.hpp"
 
+#include "tests/support/game_bundle.hpp"
+
 #include <zip.h>
 
 #include <cstring>
@@ -80,10 +82,7 @@ ZipBuilder& ZipBuilder::symlink(std::string name, std::string target) {
 }
 
 ZipBuilder& ZipBuilder::app(std::string name, std::string executable, std::string script) {
-  const std::string plist =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-      "  <key>CFBundleExecutable</key>\n  <string>" + executable + "</string>\n</dict>\n</plist>\n";
-  file(name + "/Contents/Info.plist", plist);
+  file(name + "/Contents/Info.plist", info_plist(executable));
   return file(name + "/Contents/MacOS/" + executable, std::move(script), 0755);
 }
 
@@ -142,6 +141,16 @@ void rename_raw(const fs::path& zip, std::string_view entry, std::string_view ra
   const Located at = locate(bytes, entry);
   bytes.replace(at.central + 46, raw.size(), raw);
   bytes.replace(at.local + 30, raw.size(), raw);
+  store(zip, bytes);
+}
+
+void set_method(const fs::path& zip, std::string_view entry, std::uint16_t method) {
+  std::string bytes = load(zip);
+  const Located at = locate(bytes, entry);
+  for (std::size_t field : {at.central + 10, at.local + 8}) {
+    bytes[field] = static_cast<char>(method & 0xFF);
+    bytes[field + 1] = static_cast<char>(method >> 8);
+  }
   store(zip, bytes);
 }
 

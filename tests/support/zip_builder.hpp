@@ -50,6 +50,8 @@ class ZipBuilder {
 // std::runtime_error when it is not there.
 void corrupt_crc(const std::filesystem::path& zip, std::string_view entry);
 void corrupt_data(const std::filesystem::path& zip, std::string_view entry);
+// Writes another compression method number into both headers.
+void set_method(const std::filesystem::path& zip, std::string_view entry, std::uint16_t method);
 // Overwrites the name in both headers with `raw` of the same length.
 void rename_raw(const std::filesystem::path& zip, std::string_view entry, std::string_view raw);
 // Cuts the file to its first `size` bytes.
