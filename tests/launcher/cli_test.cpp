@@ -161,7 +161,8 @@ TEST_F(LauncherProcess, WindowFailureIsReportedAndExitsZero) {
   auto r = run({});
   EXPECT_EQ(r.status, 0);
   ASSERT_TRUE(r.err.starts_with("Couldn't open the launcher window: ")) << r.err;
-  const std::string reason = r.err.substr(std::string("Couldn't open the launcher window: ").size());
+  const std::string reason =
+      r.err.substr(std::string("Couldn't open the launcher window: ").size());
   EXPECT_NE(test::read_file(logs() / "launcher.log").find("window failed: " + reason),
             std::string::npos);
 }
