@@ -4,7 +4,9 @@
 
 namespace quell::platform {
 
-const char* open_command() { return "open"; }
+const char* open_command() {
+  return "open";
+}
 
 void strip_quarantine(const std::filesystem::path& path) {
   // Output goes to the null device; the status and a failure to start are
@@ -12,6 +14,8 @@ void strip_quarantine(const std::filesystem::path& path) {
   (void)run_quietly({"xattr", {"-dr", "com.apple.quarantine", path.string()}, {}, {}});
 }
 
-const char* device_name() { return "macOS"; }
+const char* device_name() {
+  return "macOS";
+}
 
 }  // namespace quell::platform
