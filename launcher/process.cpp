@@ -52,7 +52,9 @@ std::optional<int> ChildProcess::reap(bool block) {
   return status_;
 }
 
-std::optional<int> ChildProcess::try_wait() { return reap(false); }
+std::optional<int> ChildProcess::try_wait() {
+  return reap(false);
+}
 
 int ChildProcess::wait() {
   while (!reap(true)) {

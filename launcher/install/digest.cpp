@@ -6,9 +6,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <vector>
+
+#include "launcher/install/file_io.hpp"
 
 namespace quell {
 
@@ -16,13 +17,6 @@ namespace {
 
 constexpr std::size_t CHUNK = 1 << 20;
 constexpr auto REPORT_EVERY = std::chrono::milliseconds(100);
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 std::string hex(const unsigned char* bytes, unsigned length) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -35,14 +29,16 @@ std::string hex(const unsigned char* bytes, unsigned length) {
   return out;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
 std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file,
                                                     const HashProgress& progress) {
-  Fd in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return std::unexpected(std::strerror(errno));
+  UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) return std::unexpected(errno_text());
 
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1)
@@ -52,10 +48,10 @@ std::expected<std::string, std::string> sha256_file(const std::filesystem::path&
   std::uint64_t hashed = 0;
   auto last_report = std::chrono::steady_clock::now();
   for (;;) {
-    const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(std::strerror(errno));
+      return std::unexpected(errno_text());
     }
     if (n == 0) break;
     EVP_DigestUpdate(md.get(), buffer.data(), static_cast<std::size_t>(n));

@@ -1,13 +1,13 @@
 #include "launcher/install/game_launch.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "launcher/install/file_io.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/platform/desktop.hpp"
 
@@ -87,11 +87,21 @@ std::string in_quotes(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7F)
           out += fmt::format("\\u{{{:x}}}", c);
@@ -109,24 +119,19 @@ std::string names_of(const EnvPairs& pairs) {
 }
 
 // The game's log file, opened for writing and truncated, with a second
-// descriptor for standard error; both -1 when either cannot be made.
+// descriptor for standard error; neither when either cannot be made.
 struct GameLog {
-  int out = -1;
-  int err = -1;
-  ~GameLog() {
-    if (out >= 0) ::close(out);
-    if (err >= 0) ::close(err);
-  }
+  UniqueFd out;
+  UniqueFd err;
 };
 
-void open_game_log(const fs::path& file, GameLog& log) {
-  log.out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (log.out < 0) return;
-  log.err = ::fcntl(log.out, F_DUPFD_CLOEXEC, 0);
-  if (log.err < 0) {
-    ::close(log.out);
-    log.out = -1;
-  }
+GameLog open_game_log(const fs::path& file) {
+  GameLog log;
+  log.out = UniqueFd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!log.out.valid()) return log;
+  log.err = UniqueFd(::fcntl(log.out.get(), F_DUPFD_CLOEXEC, 0));
+  if (!log.err.valid()) log.out = UniqueFd();
+  return log;
 }
 
 }  // namespace
@@ -145,7 +150,9 @@ std::optional<fs::path> find_in_dir(const fs::path& folder, int depth,
   return std::nullopt;
 }
 
-bool is_app_bundle(const fs::path& path) { return is_folder(path) && has_app_extension(path); }
+bool is_app_bundle(const fs::path& path) {
+  return is_folder(path) && has_app_extension(path);
+}
 
 std::optional<fs::path> find_bundle_executable(const fs::path& folder) {
   const auto bundle = find_in_dir(folder, 2, is_app_bundle);
@@ -208,15 +215,13 @@ std::expected<ChildProcess, std::string> launch_game(const fs::path& install_roo
   std::error_code ec;
   fs::create_directories(folder, ec);
   const fs::path log_file = folder / game_log_name(character);
-  GameLog log;
-  open_game_log(log_file, log);
-  const Streams streams{NULL_DEVICE, log.out >= 0 ? log.out : INHERIT,
-                        log.err >= 0 ? log.err : INHERIT};
+  const GameLog log = open_game_log(log_file);
+  const Streams streams{NULL_DEVICE, log.out.valid() ? log.out.get() : INHERIT,
+                        log.err.valid() ? log.err.get() : INHERIT};
 
-  log_line(fmt::format("launching {} TARN_WORLDS={} TARN_WORLD={} (+{}) -> {}",
-                       in_quotes(command.program), worlds,
-                       world ? fmt::format("Some({})", *world) : "None", names_of(extra),
-                       log_file.string()));
+  log_line(fmt::format(
+      "launching {} TARN_WORLDS={} TARN_WORLD={} (+{}) -> {}", in_quotes(command.program), worlds,
+      world ? fmt::format("Some({})", *world) : "None", names_of(extra), log_file.string()));
 
   auto child = spawn(command, streams);
   if (!child) return std::unexpected(fmt::format("Couldn't start the game: {}", child.error()));

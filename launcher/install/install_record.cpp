@@ -1,16 +1,14 @@
 #include "launcher/install/install_record.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fmt/format.h>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "launcher/install/file_io.hpp"
 #include "launcher/json_record.hpp"
 
 namespace quell::json {
@@ -68,28 +66,18 @@ std::string install_record_text(const InstallRecord& record) {
   }
   return fmt::format(
       "{{\n  \"version\": {},\n  \"platform\": {},\n  \"archive_sha256\": {},\n  \"files\": {}\n}}",
-      json_string(record.version), json_string(record.platform), json_string(record.archive_sha256), files);
+      json_string(record.version), json_string(record.platform), json_string(record.archive_sha256),
+      files);
 }
 
 std::expected<void, std::string> write_install_record(const std::filesystem::path& folder,
                                                       const InstallRecord& record) {
   const std::string text = install_record_text(record);
-  const int fd = ::open((folder / INSTALL_RECORD_FILE).c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(std::strerror(errno));
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const std::string error = std::strerror(errno);
-      ::close(fd);
-      return std::unexpected(error);
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) return std::unexpected(std::strerror(errno));
-  return {};
+  UniqueFd out(::open((folder / INSTALL_RECORD_FILE).c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!out.valid()) return std::unexpected(errno_text());
+  if (auto written = write_all(out.get(), text); !written) return written;
+  return out.close();
 }
 
 }  // namespace quell

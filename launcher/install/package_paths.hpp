@@ -15,8 +15,7 @@ namespace quell {
 std::filesystem::path normalize_path(const std::filesystem::path& path);
 
 // True when `path` begins, component by component, with `prefix`.
-bool starts_with_components(const std::filesystem::path& path,
-                            const std::filesystem::path& prefix);
+bool starts_with_components(const std::filesystem::path& path, const std::filesystem::path& prefix);
 
 // The relative path an entry name stands for, with '/' and '\' both taken
 // as separators, "." dropped and inner ".." resolved; none for a name that

@@ -85,8 +85,8 @@ std::expected<std::string, std::string> rollback(const fs::path& install_root) {
   if (!(present(game) && platform::exchange_paths(game, prev))) {
     if (present(game)) {
       if (auto ec = rename_to(game, aside))
-        return std::unexpected(fmt::format(
-            "Can't move the current version (is the game running?): {}", ec.message()));
+        return std::unexpected(
+            fmt::format("Can't move the current version (is the game running?): {}", ec.message()));
     }
     if (auto ec = rename_to(prev, game)) {
       (void)rename_to(aside, game);

@@ -2,14 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fmt/format.h>
 #include <vector>
 
 #include "launcher/install/digest.hpp"
+#include "launcher/install/file_io.hpp"
 #include "launcher/install/game_launch.hpp"
 #include "launcher/install/package_paths.hpp"
 #include "launcher/install/swap.hpp"
@@ -28,13 +26,6 @@ using Status = std::expected<void, std::string>;
 constexpr std::size_t COPY_CHUNK = 8192;
 constexpr std::string_view MAC_METADATA = "__MACOSX";
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 bool is_folder_name(std::string_view name) {
   return !name.empty() && (name.back() == '/' || name.back() == '\\');
 }
@@ -46,19 +37,8 @@ bool is_link(const std::optional<std::uint32_t>& mode) {
 // What the archive asks for: group and others lose their write bits, the
 // set-user, set-group and sticky bits go, and the owner keeps read and
 // write.
-mode_t installed_mode(std::uint32_t mode) { return static_cast<mode_t>((mode & 0155) | 0600); }
-
-std::string errno_text() { return std::strerror(errno); }
-
-Status write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(errno_text());
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return {};
+mode_t installed_mode(std::uint32_t mode) {
+  return static_cast<mode_t>((mode & 0155) | 0600);
 }
 
 // Unpacks the entries of one archive into the staging folder.
@@ -100,8 +80,7 @@ class Unpacker {
     if (auto made = make_folders(target.parent_path()); !made) return made;
     if (is_link(entry.mode)) return make_link(*reader, target, *relative);
 
-    if (auto written = write_file(*reader, target, *relative, entry.mode); !written)
-      return written;
+    if (auto written = write_file(*reader, target, *relative, entry.mode); !written) return written;
     files_.push_back(*relative);
     context_.stage("Unpacking", fraction(index + 1, count));
     return {};
@@ -126,9 +105,9 @@ class Unpacker {
   Status make_link(ZipEntryReader& reader, const fs::path& at, const std::string& relative) {
     auto target = reader.read_all();
     if (!target) return std::unexpected(target.error());
-    const bool inside =
-        !target->starts_with('/') &&
-        starts_with_components(normalize_path(at.parent_path() / *target), normalize_path(staging_));
+    const bool inside = !target->starts_with('/') &&
+                        starts_with_components(normalize_path(at.parent_path() / *target),
+                                               normalize_path(staging_));
     if (!inside) return std::unexpected(fmt::format("Package has an unsafe link: {}", relative));
     std::error_code ec;
     fs::create_symlink(*target, at, ec);
@@ -157,18 +136,19 @@ class Unpacker {
   // followed.
   static Status write_file(ZipEntryReader& reader, const fs::path& target,
                            const std::string& relative, const std::optional<std::uint32_t>& mode) {
-    Fd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666)};
-    if (out.fd < 0)
+    UniqueFd out(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!out.valid())
       return std::unexpected(fmt::format("Can't write {}: {}", target.string(), errno_text()));
     std::vector<char> buffer(COPY_CHUNK);
     for (;;) {
       auto n = reader.read(buffer.data(), buffer.size());
       if (!n) return std::unexpected(fmt::format("Unpacking {} failed: {}", relative, n.error()));
       if (*n == 0) break;
-      if (auto w = write_all(out.fd, buffer.data(), *n); !w)
+      if (auto w = write_all(out.get(), {buffer.data(), *n}); !w)
         return std::unexpected(fmt::format("Unpacking {} failed: {}", relative, w.error()));
     }
-    if (mode) (void)::fchmod(out.fd, installed_mode(*mode));
+    if (mode) (void)::fchmod(out.get(), installed_mode(*mode));
     return {};
   }
 
@@ -202,15 +182,13 @@ std::expected<ZipArchive, std::string> open_package(const fs::path& package) {
 }
 
 std::expected<std::map<std::string, std::string>, std::string> hash_files(
-    const fs::path& staging, const std::vector<std::string>& files,
-    const InstallContext& context) {
+    const fs::path& staging, const std::vector<std::string>& files, const InstallContext& context) {
   std::map<std::string, std::string> digests;
   for (std::size_t k = 0; k < files.size(); ++k) {
     if (context.cancelled()) return std::unexpected("Cancelled.");
     auto digest = sha256_file(staging / files[k]);
     if (!digest)
-      return std::unexpected(
-          fmt::format("Can't read unpacked {}: {}", files[k], digest.error()));
+      return std::unexpected(fmt::format("Can't read unpacked {}: {}", files[k], digest.error()));
     digests[files[k]] = std::move(*digest);
     context.stage("Checking files", fraction(k + 1, files.size()));
   }
@@ -219,12 +197,9 @@ std::expected<std::map<std::string, std::string>, std::string> hash_files(
 
 }  // namespace
 
-std::expected<InstallRecord, std::string> unpack_and_install(const fs::path& install_root,
-                                                             const fs::path& package,
-                                                             std::string_view version,
-                                                             std::string_view platform_key,
-                                                             std::string_view archive_sha256,
-                                                             const InstallContext& context) {
+std::expected<InstallRecord, std::string> unpack_and_install(
+    const fs::path& install_root, const fs::path& package, std::string_view version,
+    std::string_view platform_key, std::string_view archive_sha256, const InstallContext& context) {
   const fs::path staging = install_root / "game.staging";
   if (auto ready = fresh_folder(staging); !ready) return std::unexpected(ready.error());
   context.say("Unpacking...");
@@ -236,8 +211,8 @@ std::expected<InstallRecord, std::string> unpack_and_install(const fs::path& ins
     return std::unexpected(unpacked.error());
 
   context.say("Checking files...");
-  InstallRecord record{std::string(version), std::string(platform_key),
-                       ascii_lower(archive_sha256), {}};
+  InstallRecord record{
+      std::string(version), std::string(platform_key), ascii_lower(archive_sha256), {}};
   auto digests = hash_files(staging, unpacker.files(), context);
   if (!digests) return std::unexpected(digests.error());
   record.files = std::move(*digests);

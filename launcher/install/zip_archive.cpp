@@ -4,8 +4,8 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 #include <utility>
 
 namespace quell {
@@ -36,8 +36,7 @@ bool read_at(int fd, std::uint64_t offset, std::size_t length, std::vector<unsig
   out.resize(length);
   std::size_t got = 0;
   while (got < length) {
-    const ssize_t n = ::pread(fd, out.data() + got, length - got,
-                              static_cast<off_t>(offset + got));
+    const ssize_t n = ::pread(fd, out.data() + got, length - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     got += static_cast<std::size_t>(n);

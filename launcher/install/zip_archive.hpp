@@ -15,9 +15,9 @@ struct zip_file;
 namespace quell {
 
 struct ZipEntry {
-  std::string name;                  // UTF-8, or read as code page 437
-  bool name_has_nul = false;         // the raw name held a NUL byte
-  std::optional<std::uint32_t> mode; // Unix mode, or derived from DOS attributes
+  std::string name;                   // UTF-8, or read as code page 437
+  bool name_has_nul = false;          // the raw name held a NUL byte
+  std::optional<std::uint32_t> mode;  // Unix mode, or derived from DOS attributes
 };
 
 // One open entry; its content is inflated and checked against the CRC-32

@@ -93,15 +93,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlistCase{"Named", test::info_plist("Run"), {"Helper", "Run"}, "Run"},
         PlistCase{"SpacesTrimmed",
-                  "<key>CFBundleExecutable</key>\n\t<string>\n  Run  \n</string>", {"Helper", "Run"},
+                  "<key>CFBundleExecutable</key>\n\t<string>\n  Run  \n</string>",
+                  {"Helper", "Run"},
                   "Run"},
         PlistCase{"FirstStringAfterTheKey",
                   "<key>CFBundleExecutable</key><string>Run</string><string>Helper</string>",
-                  {"Helper", "Run"}, "Run"},
-        PlistCase{"CompactFormFallsBack", "bplist00\x01\x02" "CFBundleExecutable", {"Only"}, "Only"},
-        PlistCase{"MissingExecutableFallsBack", test::info_plist("Gone"), {"Other"}, "Other"},
-        PlistCase{"KeyWithoutStringFallsBack", "<key>CFBundleExecutable</key><true/>", {"Only"},
+                  {"Helper", "Run"},
+                  "Run"},
+        PlistCase{"CompactFormFallsBack",
+                  "bplist00\x01\x02"
+                  "CFBundleExecutable",
+                  {"Only"},
                   "Only"},
+        PlistCase{"MissingExecutableFallsBack", test::info_plist("Gone"), {"Other"}, "Other"},
+        PlistCase{
+            "KeyWithoutStringFallsBack", "<key>CFBundleExecutable</key><true/>", {"Only"}, "Only"},
         PlistCase{"NoPlistFallsBack", std::nullopt, {"Only"}, "Only"},
         PlistCase{"OnlyFolders", test::info_plist("Run"), {"Run/", "Sub/"}, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -153,7 +159,8 @@ class Launch : public ::testing::Test {
   TempDir dir;
   fs::path root = dir / "root";
   test::ScopedLog log{dir / "home"};
-  fs::path program = test::write_app_bundle(root / "game", "Quellmoor.app", "Quellmoor", GAME_SCRIPT);
+  fs::path program =
+      test::write_app_bundle(root / "game", "Quellmoor.app", "Quellmoor", GAME_SCRIPT);
 
   std::string run_game(std::optional<std::uint16_t> world, const EnvPairs& extra,
                        const std::optional<std::string>& character, std::string_view worlds) {
@@ -174,8 +181,9 @@ TEST_F(Launch, GameGetsItsEnvironmentFolderAndLogFile) {
   const std::string output = run_game(7, extra, "Ada Lovelace", "1=H,7=K:m");
   EXPECT_EQ(output,
             "worlds=1=H,7=K:m\nworld=7\ntoken=secret-launch-token\ncharacter=Ada Lovelace\n"
-            "inherited=yes\nfolder=" + fs::canonical(program.parent_path()).string() +
-            "\nstdin=empty\nto standard error\n");
+            "inherited=yes\nfolder=" +
+                fs::canonical(program.parent_path()).string() +
+                "\nstdin=empty\nto standard error\n");
 
   const std::string text = log.text();
   const auto line = text.find("launching ");

@@ -20,25 +20,33 @@ TEST(InstallRecordText, EmptyFileMapSitsOnTheFilesLine) {
             "{\n"
             "  \"version\": \"1.2\",\n"
             "  \"platform\": \"macos-universal\",\n"
-            "  \"archive_sha256\": \"" + A + "\",\n"
-            "  \"files\": {}\n"
-            "}");
+            "  \"archive_sha256\": \"" +
+                A +
+                "\",\n"
+                "  \"files\": {}\n"
+                "}");
 }
 
 TEST(InstallRecordText, FilesAreSortedOnePerLineAndEscaped) {
-  const InstallRecord record{"2.0 \"beta\"", "macos-universal", A,
-                             {{"Q.app/Contents/MacOS/Q", B}, {"A é\\b.txt", A}}};
+  const InstallRecord record{
+      "2.0 \"beta\"", "macos-universal", A, {{"Q.app/Contents/MacOS/Q", B}, {"A é\\b.txt", A}}};
   const std::string text = install_record_text(record);
   EXPECT_EQ(text,
             "{\n"
             "  \"version\": \"2.0 \\\"beta\\\"\",\n"
             "  \"platform\": \"macos-universal\",\n"
-            "  \"archive_sha256\": \"" + A + "\",\n"
-            "  \"files\": {\n"
-            "    \"A é\\\\b.txt\": \"" + A + "\",\n"
-            "    \"Q.app/Contents/MacOS/Q\": \"" + B + "\"\n"
-            "  }\n"
-            "}");
+            "  \"archive_sha256\": \"" +
+                A +
+                "\",\n"
+                "  \"files\": {\n"
+                "    \"A é\\\\b.txt\": \"" +
+                A +
+                "\",\n"
+                "    \"Q.app/Contents/MacOS/Q\": \"" +
+                B +
+                "\"\n"
+                "  }\n"
+                "}");
   EXPECT_EQ(read_install_record(text), record);
 }
 
@@ -78,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"TextAfterBrace", R"({"version": "1"} x)", std::nullopt},
         RecordCase{"WrongType", R"({"version": 1})", std::nullopt},
         RecordCase{"DigestNotText", R"({"files": {"a": 1}})", std::nullopt},
-        RecordCase{"NotJson", "{", std::nullopt},
-        RecordCase{"Empty", "", std::nullopt}),
+        RecordCase{"NotJson", "{", std::nullopt}, RecordCase{"Empty", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InstallRecordFile, WrittenFileReadsBackAndBadFilesGiveNone) {
@@ -139,11 +146,9 @@ TEST_P(NormalizePath, ResolvesByTextAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Table, NormalizePath,
                          ::testing::Values(NormalizeCase{"a/./b/../c", "a/c"},
-                                           NormalizeCase{"../a", "a"},
-                                           NormalizeCase{"/../a", "/a"},
+                                           NormalizeCase{"../a", "a"}, NormalizeCase{"/../a", "/a"},
                                            NormalizeCase{"/r/s/../../..", "/"},
-                                           NormalizeCase{"r/s/", "r/s"},
-                                           NormalizeCase{"", ""}));
+                                           NormalizeCase{"r/s/", "r/s"}, NormalizeCase{"", ""}));
 
 struct EntryNameCase {
   std::string name;

@@ -133,7 +133,8 @@ TEST_F(Versions, RollbackRemovesALeftoverAndWorksWithoutAGame) {
 TEST_F(Versions, RollbackWithoutAReadableBackupChangesNothing) {
   test::write_installed_version(game, "2");
   const auto start = test::tree_snapshot(root);
-  const auto refused = std::unexpected(std::string("There is no previous version to roll back to."));
+  const auto refused =
+      std::unexpected(std::string("There is no previous version to roll back to."));
   EXPECT_EQ(rollback(root), refused);
   fs::create_directories(prev);  // a backup without its record
   EXPECT_EQ(rollback(root), refused);

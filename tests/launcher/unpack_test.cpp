@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "launcher/install/digest.hpp"
 #include "launcher/paths.hpp"
@@ -68,17 +68,17 @@ TEST_F(Unpack, InstallsRecordsAndSwapsThePackage) {
   test::write_file(root / "game.staging" / "stale.txt", "left by an earlier run");
   events.clear();
 
-  auto record = install(ZipBuilder()
-                            .folder("Q.app/")
-                            .app("Q.app", "Run", "#!/bin/sh\n")
-                            .folder("Q.app/Contents/Resources/")
-                            .file("Q.app/Contents/Resources/data.bin", "payload",
-                                  0644, ZipBuilder::Method::Store)
-                            .symlink("Q.app/Contents/Current", "Resources")
-                            .file("__MACOSX/Q.app/._Run", "apple double")
-                            .file("Q.app/Contents/__MACOSX/kept", "deeper is normal")
-                            .file("docs\\read me.txt", "backslashes")
-                            .file("docs/sub/../top.txt", "climbs back"));
+  auto record = install(
+      ZipBuilder()
+          .folder("Q.app/")
+          .app("Q.app", "Run", "#!/bin/sh\n")
+          .folder("Q.app/Contents/Resources/")
+          .file("Q.app/Contents/Resources/data.bin", "payload", 0644, ZipBuilder::Method::Store)
+          .symlink("Q.app/Contents/Current", "Resources")
+          .file("__MACOSX/Q.app/._Run", "apple double")
+          .file("Q.app/Contents/__MACOSX/kept", "deeper is normal")
+          .file("docs\\read me.txt", "backslashes")
+          .file("docs/sub/../top.txt", "climbs back"));
   ASSERT_TRUE(record) << record.error();
 
   const std::map<std::string, std::string> files{
@@ -131,7 +131,7 @@ TEST_F(Unpack, MessagesAndTheResultGoToTheLog) {
 
 TEST_F(Unpack, PermissionsComeFromTheArchiveWithoutWriteForOthers) {
   const std::vector<std::pair<std::uint32_t, mode_t>> table{
-      {0777, 0755}, {0755, 0755}, {0640, 0640}, {0600, 0600}, {0444, 0644},
+      {0777, 0755}, {0755, 0755}, {0640, 0640},  {0600, 0600}, {0444, 0644},
       {0666, 0644}, {0000, 0600}, {04755, 0755}, {01777, 0755}};
   ZipBuilder zip;
   zip.app("Q.app");
@@ -179,13 +179,14 @@ TEST_P(UnpackRefuses, EndsWithItsMessageAndChangesNothingOutsideStaging) {
   EXPECT_EQ(load_install_record(root / "game")->version, "0.9");
 }
 
-ZipBuilder game() { return ZipBuilder().app("Q.app"); }
+ZipBuilder game() {
+  return ZipBuilder().app("Q.app");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnpackRefuses,
     ::testing::Values(
-        BadPackage{"ClimbingName",
-                   [](auto& p, auto&) { game().file("../evil.txt", "x").write(p); },
+        BadPackage{"ClimbingName", [](auto& p, auto&) { game().file("../evil.txt", "x").write(p); },
                    "Package has an unsafe path: ../evil.txt"},
         BadPackage{"ClimbingInside",
                    [](auto& p, auto&) { game().file("a/../../evil.txt", "x").write(p); },
@@ -193,13 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadPackage{"ClimbingBackslashes",
                    [](auto& p, auto&) { game().file("..\\evil.txt", "x").write(p); },
                    "Package has an unsafe path: ..\\evil.txt"},
-        BadPackage{"AbsoluteName",
-                   [](auto& p, auto& d) {
-                     game().file((d / "abs-evil.txt").string(), "x").write(p);
-                   },
-                   "Package has an unsafe path: /..."},
-        BadPackage{"DrivePrefix",
-                   [](auto& p, auto&) { game().file("C:\\evil.txt", "x").write(p); },
+        BadPackage{
+            "AbsoluteName",
+            [](auto& p, auto& d) { game().file((d / "abs-evil.txt").string(), "x").write(p); },
+            "Package has an unsafe path: /..."},
+        BadPackage{"DrivePrefix", [](auto& p, auto&) { game().file("C:\\evil.txt", "x").write(p); },
                    "Package has an unsafe path: C:\\evil.txt"},
         BadPackage{"NulInName",
                    [](auto& p, auto&) {
@@ -217,19 +216,19 @@ INSTANTIATE_TEST_SUITE_P(
                    [](auto& p, auto&) {
                      // d/l leads to the staging folder itself; d/l/up, checked by
                      // text from d/l, seems to stay inside but lies at the top.
-                     game().symlink("d/l", "..").symlink("d/l/up", "..")
-                         .file("d/l/up/evil.txt", "x").write(p);
+                     game()
+                         .symlink("d/l", "..")
+                         .symlink("d/l/up", "..")
+                         .file("d/l/up/evil.txt", "x")
+                         .write(p);
                    },
                    "Package has an unsafe path: d/l/up/evil.txt"},
-        BadPackage{"LinkOutThroughAnotherLink",
-                   [](auto& p, auto&) {
-                     game().symlink("here", ".").symlink("out", "here/..").write(p);
-                   },
-                   "Package has an unsafe link: out"},
+        BadPackage{
+            "LinkOutThroughAnotherLink",
+            [](auto& p, auto&) { game().symlink("here", ".").symlink("out", "here/..").write(p); },
+            "Package has an unsafe link: out"},
         BadPackage{"LinkMadeToLeadOutLater",
-                   [](auto& p, auto&) {
-                     game().symlink("out", "x/..").symlink("x", ".").write(p);
-                   },
+                   [](auto& p, auto&) { game().symlink("out", "x/..").symlink("x", ".").write(p); },
                    "Package has an unsafe link: out"},
         BadPackage{"FileOverALink",
                    [](auto& p, auto&) {
@@ -245,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Not a directory"},
         BadPackage{"CorruptCrc",
                    [](auto& p, auto&) {
-                     game().file("data.bin", "some stored bytes", 0644, ZipBuilder::Method::Store)
+                     game()
+                         .file("data.bin", "some stored bytes", 0644, ZipBuilder::Method::Store)
                          .write(p);
                      test::corrupt_crc(p, "data.bin");
                    },
@@ -268,14 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
                      test::truncate_to(p, fs::file_size(p) - 30);
                    },
                    "The package isn't a valid zip: Not a zip archive"},
-        BadPackage{"NotAZip",
-                   [](auto& p, auto&) { test::write_file(p, "plain text, no archive"); },
+        BadPackage{"NotAZip", [](auto& p, auto&) { test::write_file(p, "plain text, no archive"); },
                    "The package isn't a valid zip: Not a zip archive"},
-        BadPackage{"NoGame",
-                   [](auto& p, auto&) {
-                     ZipBuilder().folder("Q/").file("Q/readme.txt", "x").write(p);
-                   },
-                   "The downloaded package doesn't contain the game. The release is broken."}),
+        BadPackage{
+            "NoGame",
+            [](auto& p, auto&) { ZipBuilder().folder("Q/").file("Q/readme.txt", "x").write(p); },
+            "The downloaded package doesn't contain the game. The release is broken."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Unpack, MissingPackageGivesTheSystemText) {

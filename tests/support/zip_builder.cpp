@@ -154,6 +154,8 @@ void set_method(const fs::path& zip, std::string_view entry, std::uint16_t metho
   store(zip, bytes);
 }
 
-void truncate_to(const fs::path& zip, std::uintmax_t size) { fs::resize_file(zip, size); }
+void truncate_to(const fs::path& zip, std::uintmax_t size) {
+  fs::resize_file(zip, size);
+}
 
 }  // namespace quell::test
