@@ -120,6 +120,26 @@ TEST_F(Unpack, InstallsRecordsAndSwapsThePackage) {
   EXPECT_EQ(unpacking, 6);
 }
 
+TEST_F(Unpack, SafeLinksAreMadeAsWrittenAndNotRecorded) {
+  const std::vector<std::pair<std::string, std::string>> links{
+      {"Q.app/Contents/Frameworks/Current", "../Resources"},
+      {"Q.app/Contents/Here", "."},
+      {"Q.app/Contents/Roundabout", "MacOS/../Resources/./x"},
+      {"top", "Q.app/Contents/MacOS/Game"},
+      {"to-top", "Q.app/.."},
+      {"dangling-inside", "not/yet/there"}};
+  ZipBuilder zip;
+  zip.app("Q.app").folder("Q.app/Contents/Resources/");
+  for (const auto& [name, target] : links) zip.symlink(name, target);
+  auto record = install(zip);
+  ASSERT_TRUE(record) << record.error();
+  for (const auto& [name, target] : links) {
+    EXPECT_EQ(fs::read_symlink(root / "game" / name), target) << name;
+    EXPECT_FALSE(record->files.contains(name)) << name;
+  }
+  EXPECT_EQ(record->files.size(), 2u);
+}
+
 TEST_F(Unpack, MessagesAndTheResultGoToTheLog) {
   test::ScopedLog log(dir.path());
   ASSERT_TRUE(install(ZipBuilder().app("Q.app")));
