@@ -1,9 +1,6 @@
 #include "launcher/http.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -15,22 +12,10 @@ namespace quell::http {
 namespace {
 
 using namespace std::chrono_literals;
+using test::closed_port;
 using test::HttpServer;
 using test::RecordedRequest;
 using test::Reply;
-
-// A port on 127.0.0.1 that nothing listens on.
-int closed_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
 
 Request ranged(std::string url, std::string range) {
   Request r(std::move(url));
@@ -316,6 +301,36 @@ TEST(HttpClient, StreamHandsOverTheHeadThenTheBodyInOrder) {
   EXPECT_FALSE(r->body_error);
   EXPECT_EQ(events, (std::vector<std::string>{"206 bytes 1000-299999/300000", "data"}));
   EXPECT_EQ(received, content.substr(1000));
+}
+
+TEST(TestHttpServer, RangeRepliesAreExact) {
+  HttpServer server;
+  server.serve_bytes("/f", "0123456789");
+  struct Case {
+    std::optional<std::string> range;
+    int status;
+    std::string content_range;  // "-": none
+    std::string body;
+  };
+  const Case cases[] = {
+      {std::nullopt, 200, "-", "0123456789"},
+      {"bytes=0-", 206, "bytes 0-9/10", "0123456789"},
+      {"bytes=4-", 206, "bytes 4-9/10", "456789"},
+      {"bytes=9-", 206, "bytes 9-9/10", "9"},
+      {"bytes=10-", 416, "bytes */10", ""},
+      {"bytes=11-", 416, "bytes */10", ""},
+      {"bytes=2-5", 200, "-", "0123456789"},  // only open ranges are honoured
+  };
+  Client client(standard_config());
+  for (const auto& c : cases) {
+    auto r = client.fetch(c.range ? ranged(server.url("/f"), *c.range) : Request(server.url("/f")),
+                          kNoLimit);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(r->status, c.status) << c.range.value_or("none");
+    EXPECT_EQ(r->header("content-range").value_or("-"), c.content_range);
+    EXPECT_EQ(r->header("accept-ranges"), "bytes");
+    EXPECT_EQ(r->body, c.body);
+  }
 }
 
 TEST(HttpClient, StreamHooksCanStopTheTransfer) {

@@ -9,6 +9,9 @@
 #include <thread>
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -123,6 +126,20 @@ Reply range_reply(const RecordedRequest& request, std::string_view content) {
                                               std::to_string(size));
   r.body = std::string(content.substr(start));
   return r;
+}
+
+int closed_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) throw std::runtime_error("no socket for a closed port");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
+  ::close(fd);  // bound but never listening, and now closed
+  if (!ok) throw std::runtime_error("couldn't find a closed port");
+  return ntohs(addr.sin_port);
 }
 
 struct HttpServer::Impl {

@@ -75,6 +75,9 @@ using Handler = std::function<Reply(const RecordedRequest&)>;
 // other range form, 200 and the whole body. "Accept-Ranges: bytes" always.
 Reply range_reply(const RecordedRequest& request, std::string_view content);
 
+// A port on 127.0.0.1 that nothing listens on (connections are refused).
+int closed_port();
+
 class HttpServer {
  public:
   HttpServer();  // plain HTTP, started
