@@ -37,7 +37,8 @@ struct HeaderList {
 
 std::string_view trim_ows(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return s;
 }
@@ -67,7 +68,7 @@ struct Transfer {
   bool headers_done = false;  // the final response's header block has ended
   bool head_sent = false;     // hooks.on_head has been called
   bool cancelled = false;
-  std::string own_error;  // a failure this file detected (time-outs)
+  std::string own_error;                           // a failure this file detected (time-outs)
   Clock::time_point waiting_since = Clock::now();  // for the response time-out
   Clock::time_point last_data = Clock::now();      // for the per-read time-out
 
@@ -216,7 +217,9 @@ Config with_user_agent(Config config) {
   return config;
 }
 
-Config standard_config() { return with_user_agent(Config{}); }
+Config standard_config() {
+  return with_user_agent(Config{});
+}
 
 std::optional<std::string_view> Response::header(std::string_view name) const {
   for (const auto& [key, value] : headers)
@@ -294,7 +297,8 @@ Result Client::post_json(std::string url, std::string json, std::uint64_t body_l
 
 std::expected<std::string, std::string> body_text(Response response) {
   if (response.body_error) return std::unexpected(std::move(*response.body_error));
-  if (!is_utf8(response.body)) return std::unexpected(std::string("response body is not valid UTF-8"));
+  if (!is_utf8(response.body))
+    return std::unexpected(std::string("response body is not valid UTF-8"));
   return std::move(response.body);
 }
 

@@ -53,7 +53,7 @@ struct Request {
   explicit Request(std::string url_) : url(std::move(url_)) {}
 
   std::string url;
-  Headers headers;                        // beyond the client's own
+  Headers headers;                       // beyond the client's own
   std::optional<std::string> json_body;  // set: a POST of this JSON text
   // Watched while the call runs; once set, the transfer stops.
   const std::atomic<bool>* cancel = nullptr;

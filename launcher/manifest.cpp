@@ -22,8 +22,8 @@ template <>
 struct RecordTraits<WorldEntry> {
   static constexpr std::string_view name = "WorldEntry";
   static std::vector<Field<WorldEntry>> fields() {
-    return {required("id", &WorldEntry::id),         field("name", &WorldEntry::name),
-            required("host", &WorldEntry::host),     field("members", &WorldEntry::members),
+    return {required("id", &WorldEntry::id),          field("name", &WorldEntry::name),
+            required("host", &WorldEntry::host),      field("members", &WorldEntry::members),
             field("location", &WorldEntry::location), field("activity", &WorldEntry::activity)};
   }
 };
@@ -32,10 +32,10 @@ template <>
 struct RecordTraits<NewsItem> {
   static constexpr std::string_view name = "NewsItem";
   static std::vector<Field<NewsItem>> fields() {
-    return {field("title", &NewsItem::title),       field("date", &NewsItem::date),
-            field("body", &NewsItem::body),         field("url", &NewsItem::url),
-            field("image", &NewsItem::image),       field("category", &NewsItem::category),
-            field("teaser", &NewsItem::teaser),     field("featured", &NewsItem::featured)};
+    return {field("title", &NewsItem::title),   field("date", &NewsItem::date),
+            field("body", &NewsItem::body),     field("url", &NewsItem::url),
+            field("image", &NewsItem::image),   field("category", &NewsItem::category),
+            field("teaser", &NewsItem::teaser), field("featured", &NewsItem::featured)};
   }
 };
 
@@ -90,14 +90,16 @@ bool is_sha256_text(std::string_view s) {
          });
 }
 
-bool blank(std::string_view s) { return tarn_shared::trim_white_space(s).empty(); }
+bool blank(std::string_view s) {
+  return tarn_shared::trim_white_space(s).empty();
+}
 
 }  // namespace
 
 std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
-  auto manifest = json::read_document<Manifest>(text, json::Duplicates::LastWins,
-                                                "manifest is not valid JSON: ",
-                                                "manifest has a bad field: ");
+  auto manifest =
+      json::read_document<Manifest>(text, json::Duplicates::LastWins,
+                                    "manifest is not valid JSON: ", "manifest has a bad field: ");
   if (!manifest) return manifest;
   if (blank(manifest->version)) return std::unexpected(std::string("manifest has no version"));
   for (const auto& [key, platform] : manifest->platforms) {  // ascending key order

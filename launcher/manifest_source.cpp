@@ -18,7 +18,9 @@ namespace quell {
 
 namespace {
 
-std::string system_message(int error) { return std::system_category().message(error); }
+std::string system_message(int error) {
+  return std::system_category().message(error);
+}
 
 // The whole file as UTF-8 text, or the system's description of the failure.
 std::expected<std::string, std::string> read_text_file(std::string_view path) {
@@ -70,7 +72,8 @@ std::expected<std::string, std::string> read_local(std::string_view source) {
   std::string_view path = source;
   if (path.starts_with("file://")) path.remove_prefix(7);
   auto text = read_text_file(path);
-  if (!text) return std::unexpected(fmt::format("Couldn't read manifest {}: {}", source, text.error()));
+  if (!text)
+    return std::unexpected(fmt::format("Couldn't read manifest {}: {}", source, text.error()));
   return text;
 }
 
@@ -179,7 +182,8 @@ std::strong_ordering compare_versions(const Version& a, const Version& b) {
 
 bool launcher_too_old(const Manifest& manifest) {
   if (!manifest.min_launcher) return false;
-  return compare_versions(parse_version(LAUNCHER_VERSION), parse_version(*manifest.min_launcher)) < 0;
+  return compare_versions(parse_version(LAUNCHER_VERSION), parse_version(*manifest.min_launcher)) <
+         0;
 }
 
 }  // namespace quell

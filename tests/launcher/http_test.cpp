@@ -94,6 +94,7 @@ TEST(HttpClient, FollowsRedirectsAndReportsTheFinalResponse) {
   HttpServer server;
   Reply first = Reply::redirect("/second", 301);
   first.headers.emplace_back("X-From", "first");
+  first.body = "moved; this text is not part of the answer";
   server.reply("/first", first);
   server.reply("/second", Reply::redirect(server.url("/final"), 307));
   server.reply("/final", Reply::text(200, "arrived"));
@@ -313,12 +314,9 @@ TEST(TestHttpServer, RangeRepliesAreExact) {
     std::string body;
   };
   const Case cases[] = {
-      {std::nullopt, 200, "-", "0123456789"},
-      {"bytes=0-", 206, "bytes 0-9/10", "0123456789"},
-      {"bytes=4-", 206, "bytes 4-9/10", "456789"},
-      {"bytes=9-", 206, "bytes 9-9/10", "9"},
-      {"bytes=10-", 416, "bytes */10", ""},
-      {"bytes=11-", 416, "bytes */10", ""},
+      {std::nullopt, 200, "-", "0123456789"},      {"bytes=0-", 206, "bytes 0-9/10", "0123456789"},
+      {"bytes=4-", 206, "bytes 4-9/10", "456789"}, {"bytes=9-", 206, "bytes 9-9/10", "9"},
+      {"bytes=10-", 416, "bytes */10", ""},        {"bytes=11-", 416, "bytes */10", ""},
       {"bytes=2-5", 200, "-", "0123456789"},  // only open ranges are honoured
   };
   Client client(standard_config());
@@ -348,11 +346,11 @@ TEST(HttpClient, StreamHooksCanStopTheTransfer) {
   EXPECT_EQ(data_calls, 0);
 
   std::size_t got = 0;
-  auto in_body = client.stream(Request(server.url("/big")),
-                               hooks_of(nullptr, [&](std::string_view d) {
-                                 got += d.size();
-                                 return got < 100'000;
-                               }));
+  auto in_body =
+      client.stream(Request(server.url("/big")), hooks_of(nullptr, [&](std::string_view d) {
+                      got += d.size();
+                      return got < 100'000;
+                    }));
   ASSERT_TRUE(in_body.has_value()) << in_body.error();
   EXPECT_TRUE(in_body->stopped);
   EXPECT_FALSE(in_body->body_error);
@@ -389,8 +387,9 @@ TEST(HttpClient, StreamReportsAHeadWithAnEmptyBody) {
   server.reply("/empty", Reply::text(204, ""));
   Client client(standard_config());
   int heads = 0;
-  auto r = client.stream(Request(server.url("/empty")),
-                         hooks_of([&](const Response& h) { return ++heads, h.status == 204; }, nullptr));
+  auto r =
+      client.stream(Request(server.url("/empty")),
+                    hooks_of([&](const Response& h) { return ++heads, h.status == 204; }, nullptr));
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ(heads, 1);
 }
@@ -428,19 +427,20 @@ TEST(HttpText, Utf8Validation) {
   const Case cases[] = {
       {"", true},
       {"plain ascii", true},
-      {"\xC3\xA9", true},                 // é
-      {"\xE2\x82\xAC", true},             // €
-      {"\xF0\x9F\x98\x80", true},         // U+1F600
-      {"\xF4\x8F\xBF\xBF", true},         // U+10FFFF
-      {"\xC0\xAF", false},                // overlong "/"
-      {"\xE0\x80\xAF", false},            // overlong
-      {"\xED\xA0\x80", false},            // surrogate
-      {"\xF4\x90\x80\x80", false},        // above U+10FFFF
-      {"\xE2\x82", false},                // cut short
-      {"\x80", false},                    // lone continuation
+      {"\xC3\xA9", true},           // é
+      {"\xE2\x82\xAC", true},       // €
+      {"\xF0\x9F\x98\x80", true},   // U+1F600
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\xC0\xAF", false},          // overlong "/"
+      {"\xE0\x80\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xE2\x82", false},          // cut short
+      {"\x80", false},              // lone continuation
       {std::string_view("a\0b", 3), true},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+  for (const auto& c : cases)
+    EXPECT_EQ(is_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
 
 TEST(HttpText, StatusTextHasTheStandardReason) {

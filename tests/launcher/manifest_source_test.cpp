@@ -17,11 +17,10 @@ using test::Reply;
 using test::TempDir;
 
 const std::string kSha = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
-const std::string kManifest =
-    fmt::format(R"({{ "version": "2.1.0",
+const std::string kManifest = fmt::format(R"({{ "version": "2.1.0",
   "platforms": {{"macos-universal": {{"url": "pkg.zip", "sha256": "{}", "size": 10}}}} }}
 )",
-                kSha);
+                                          kSha);
 
 // ---- resolve_url ---------------------------------------------------------
 
@@ -112,7 +111,8 @@ TEST(CompareVersions, OrdersByNumbersThenSuffix) {
       {"1.x.3", "1.0.3", strong_ordering::equal},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(compare_versions(parse_version(c.a), parse_version(c.b)), c.want) << c.a << " vs " << c.b;
+    EXPECT_EQ(compare_versions(parse_version(c.a), parse_version(c.b)), c.want)
+        << c.a << " vs " << c.b;
     EXPECT_EQ(compare_versions(parse_version(c.b), parse_version(c.a)), 0 <=> c.want)
         << c.b << " vs " << c.a;
   }
@@ -124,9 +124,9 @@ TEST(LauncherTooOld, OnlyWhenMinLauncherRanksAboveThisLauncher) {
     bool too_old;
   };
   const Case cases[] = {
-      {"0.3.1", true},      {"1", true},         {"0.3.0.1", true},  {"0.4.0-rc1", true},
-      {"0.3", false},       {"0.3.0.0", false},  {"v0.3.0", false},  {"0.3.0-rc1", false},
-      {"0.3.0+zz", false},  {"0.2.99", false},   {"abc", false},     {"", false},
+      {"0.3.1", true},       {"1", true},        {"0.3.0.1", true}, {"0.4.0-rc1", true},
+      {"0.3", false},        {"0.3.0.0", false}, {"v0.3.0", false}, {"0.3.0-rc1", false},
+      {"0.3.0+zz", false},   {"0.2.99", false},  {"abc", false},    {"", false},
       {std::nullopt, false},
   };
   for (const auto& c : cases) {
@@ -253,16 +253,19 @@ TEST(FetchManifest, LocalFailuresNameTheSourceAsGiven) {
   };
   const Case cases[] = {
       {missing, "Couldn't read manifest " + missing + ": No such file or directory"},
-      {"file://" + missing, "Couldn't read manifest file://" + missing + ": No such file or directory"},
+      {"file://" + missing,
+       "Couldn't read manifest file://" + missing + ": No such file or directory"},
       {"file://", "Couldn't read manifest file://: No such file or directory"},
       {"", "Couldn't read manifest : No such file or directory"},
-      {"HTTP://127.0.0.1/m.json", "Couldn't read manifest HTTP://127.0.0.1/m.json: No such file or directory"},
+      {"HTTP://127.0.0.1/m.json",
+       "Couldn't read manifest HTTP://127.0.0.1/m.json: No such file or directory"},
       {"file://" + dir.path().string(),
        "Couldn't read manifest file://" + dir.path().string() + ": Is a directory"},
-      {(dir / "latin1.json").string(),
-       "Couldn't read manifest " + (dir / "latin1.json").string() + ": the file is not valid UTF-8 text"},
+      {(dir / "latin1.json").string(), "Couldn't read manifest " + (dir / "latin1.json").string() +
+                                           ": the file is not valid UTF-8 text"},
       {with_nul, "Couldn't read manifest " + with_nul + ": Invalid argument"},
-      {(dir / "bad.json").string(), "manifest has a bad field: invalid type: integer `1`, expected a string"},
+      {(dir / "bad.json").string(),
+       "manifest has a bad field: invalid type: integer `1`, expected a string"},
   };
   for (const auto& c : cases) {
     auto fetched = fetch_manifest(c.source);

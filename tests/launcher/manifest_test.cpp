@@ -11,8 +11,9 @@ const std::string kSha = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c
 
 // A manifest with one good platform, and `extra` members spliced in.
 std::string with(std::string_view extra) {
-  return fmt::format(R"({{"version":"1.4.0","platforms":{{"mac":{{"url":"p.zip","sha256":"{}","size":3}}}}{}}})",
-                     kSha, extra);
+  return fmt::format(
+      R"({{"version":"1.4.0","platforms":{{"mac":{{"url":"p.zip","sha256":"{}","size":3}}}}{}}})",
+      kSha, extra);
 }
 
 std::string platform(std::string_view key, std::string_view url, std::string_view sha) {
@@ -25,7 +26,9 @@ struct Case {
   std::string error;  // empty: accepted
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ParseManifest : public ::testing::TestWithParam<Case> {};
 
@@ -56,13 +59,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"StringDocument", R"("1.0")",
              kBad + "invalid type: string \"1.0\", expected struct Manifest"},
         Case{"UpperCaseDigest",
-             "{\"version\":\"1\",\"platforms\":{" + platform("mac", "u", "9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08") + "}}",
+             "{\"version\":\"1\",\"platforms\":{" +
+                 platform("mac", "u",
+                          "9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08") +
+                 "}}",
              ""},
         Case{"ShortDigest",
              "{\"version\":\"1\",\"platforms\":{" + platform("mac", "u", kSha.substr(1)) + "}}",
              "platform mac: sha256 must be 64 hex characters"},
         Case{"NonHexDigest",
-             "{\"version\":\"1\",\"platforms\":{" + platform("mac", "u", "g" + kSha.substr(1)) + "}}",
+             "{\"version\":\"1\",\"platforms\":{" + platform("mac", "u", "g" + kSha.substr(1)) +
+                 "}}",
              "platform mac: sha256 must be 64 hex characters"},
         Case{"LongDigest",
              "{\"version\":\"1\",\"platforms\":{" + platform("mac", "u", kSha + "0") + "}}",
@@ -99,10 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"WorldIdAsText", with(R"(,"worlds":[{"id":"1","host":"h"}])"),
              kBad + "invalid type: string \"1\", expected u16"},
         Case{"NegativeSize",
-             fmt::format(R"({{"version":"1","platforms":{{"m":{{"url":"u","sha256":"{}","size":-1}}}}}})", kSha),
+             fmt::format(
+                 R"({{"version":"1","platforms":{{"m":{{"url":"u","sha256":"{}","size":-1}}}}}})",
+                 kSha),
              kBad + "invalid value: integer `-1`, expected u64"},
         Case{"FractionalSize",
-             fmt::format(R"({{"version":"1","platforms":{{"m":{{"url":"u","sha256":"{}","size":1.5}}}}}})", kSha),
+             fmt::format(
+                 R"({{"version":"1","platforms":{{"m":{{"url":"u","sha256":"{}","size":1.5}}}}}})",
+                 kSha),
              kBad + "invalid type: floating point `1.5`, expected u64"},
         Case{"UnknownKeyIgnored", with(R"(,"future":{"anything":[1,null,{}]})"), ""},
         Case{"NotesBeforeWorlds", R"({"worlds":5,"version":"1","notes":"x"})",

@@ -10,11 +10,11 @@
 
 #include <httplib.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace quell::test {
 
@@ -57,12 +57,13 @@ struct SelfSigned {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    if (X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name,
-                                                  "IP:127.0.0.1")) {
+    if (X509_EXTENSION* san =
+            X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1")) {
       X509_add_ext(cert, san, -1);
       X509_EXTENSION_free(san);
     }
-    if (!X509_sign(cert, key, EVP_sha256())) throw std::runtime_error("couldn't sign a test certificate");
+    if (!X509_sign(cert, key, EVP_sha256()))
+      throw std::runtime_error("couldn't sign a test certificate");
   }
   ~SelfSigned() {
     X509_free(cert);
@@ -203,12 +204,13 @@ struct HttpServer::Impl {
       res.set_content_provider(body->size(), reply.content_type, piece);
       return;
     }
-    res.set_chunked_content_provider(
-        reply.content_type, [body, piece](std::size_t offset, httplib::DataSink& sink) {
-          if (offset < body->size()) return piece(offset, body->size() - offset, sink);
-          sink.done();
-          return true;
-        });
+    res.set_chunked_content_provider(reply.content_type,
+                                     [body, piece](std::size_t offset, httplib::DataSink& sink) {
+                                       if (offset < body->size())
+                                         return piece(offset, body->size() - offset, sink);
+                                       sink.done();
+                                       return true;
+                                     });
   }
 
   void start() {
@@ -260,11 +262,13 @@ std::unique_ptr<HttpServer> HttpServer::tls() {
   return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
 }
 
-int HttpServer::port() const { return impl_->port; }
+int HttpServer::port() const {
+  return impl_->port;
+}
 
 std::string HttpServer::url(std::string_view path) const {
-  return std::string(impl_->tls ? "https" : "http") + "://127.0.0.1:" +
-         std::to_string(impl_->port) + std::string(path);
+  return std::string(impl_->tls ? "https" : "http") +
+         "://127.0.0.1:" + std::to_string(impl_->port) + std::string(path);
 }
 
 void HttpServer::route(std::string method, std::string path, Handler handler) {
@@ -273,7 +277,8 @@ void HttpServer::route(std::string method, std::string path, Handler handler) {
 }
 
 void HttpServer::reply(std::string path, Reply reply) {
-  route("GET", std::move(path), [reply = std::move(reply)](const RecordedRequest&) { return reply; });
+  route("GET", std::move(path),
+        [reply = std::move(reply)](const RecordedRequest&) { return reply; });
 }
 
 void HttpServer::serve_bytes(std::string path, std::string content) {

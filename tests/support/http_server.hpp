@@ -33,8 +33,8 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct RecordedRequest {
   std::string method;
-  std::string path;    // without the query
-  std::string target;  // path and query as sent
+  std::string path;     // without the query
+  std::string target;   // path and query as sent
   HttpHeaders headers;  // names in lower case
   std::string body;
 
