@@ -102,7 +102,7 @@ struct Transfer {
       headers_done = true;
       last_data = Clock::now();
     } else if ((line.front() == ' ' || line.front() == '\t') && !response.headers.empty()) {
-      response.headers.back().second += " " + std::string(trim_ows(line));  // folded line
+      response.headers.back().second.append(" ").append(trim_ows(line));  // folded line
     } else if (auto colon = line.find(':'); colon != line.npos) {
       response.headers.emplace_back(lower(trim_ows(line.substr(0, colon))),
                                     std::string(trim_ows(line.substr(colon + 1))));
