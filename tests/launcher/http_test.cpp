@@ -222,21 +222,23 @@ TEST(HttpClient, ResponseTimeOutEndsAWaitForTheHead) {
 
 TEST(HttpClient, ReadTimeOutEndsAStalledBody) {
   HttpServer server;
-  Reply stall = Reply::text(200, bytes(200));
-  stall.chunk_size = 100;
-  stall.chunk_delay = 0ms;
-  server.route("GET", "/stall", [stall](const RecordedRequest&) { return stall; });
-  // The second piece never comes in time.
-  Reply slow = stall;
+  // Pauses shorter than the time-out, adding up to more than it: read whole.
+  Reply steady = Reply::text(200, bytes(500));
+  steady.chunk_size = 100;
+  steady.chunk_delay = 150ms;
+  server.reply("/steady", steady);
+  // After the head, the body's first piece is 20 s away.
+  Reply slow = steady;
   slow.chunk_delay = 20s;
   server.reply("/slow", slow);
 
   Config config = standard_config();
   config.read_timeout = 300ms;
   Client client(config);
-  auto quick = client.get(server.url("/stall"), kNoLimit);
-  ASSERT_TRUE(quick.has_value()) << quick.error();
-  EXPECT_EQ(quick->body.size(), 200u);
+  auto steady_read = client.get(server.url("/steady"), kNoLimit);
+  ASSERT_TRUE(steady_read.has_value()) << steady_read.error();
+  EXPECT_FALSE(steady_read->body_error);
+  EXPECT_EQ(steady_read->body.size(), 500u);
 
   const auto start = std::chrono::steady_clock::now();
   auto r = client.get(server.url("/slow"), kNoLimit);
