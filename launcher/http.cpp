@@ -81,32 +81,40 @@ struct Transfer {
   }
 
   void header_line(std::string_view line) {
-    line = trim_ows(line);
-    if (line.starts_with("HTTP/")) {
-      // A new response begins (after a redirect or an interim 1xx).
-      response.headers.clear();
-      response.reason.clear();
-      headers_done = false;
-      auto rest = line.substr(std::min(line.find(' '), line.size()));
-      rest = trim_ows(rest);
-      unsigned status = 0;
-      auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), status);
-      response.status = ec == std::errc{} && status < 1000 ? static_cast<std::uint16_t>(status) : 0;
-      response.reason = std::string(trim_ows(std::string_view(end, rest.data() + rest.size())));
-    } else if (line.empty()) {
-      if (response.status < 200) return;  // interim response; the real one follows
-      if (config.max_redirects != 0 && is_redirect(response)) {
-        waiting_since = Clock::now();  // libcurl follows it: wait for the next response
-        return;
-      }
-      headers_done = true;
-      last_data = Clock::now();
-    } else if ((line.front() == ' ' || line.front() == '\t') && !response.headers.empty()) {
-      response.headers.back().second.append(" ").append(trim_ows(line));  // folded line
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (line.empty()) {
+      end_of_head();
+    } else if (line.starts_with("HTTP/")) {
+      status_line(line);
+    } else if (line.front() == ' ' || line.front() == '\t') {
+      if (!response.headers.empty())  // a folded continuation of the previous header
+        response.headers.back().second.append(" ").append(trim_ows(line));
     } else if (auto colon = line.find(':'); colon != line.npos) {
       response.headers.emplace_back(lower(trim_ows(line.substr(0, colon))),
                                     std::string(trim_ows(line.substr(colon + 1))));
     }
+  }
+
+  // A new response begins (the first, or after a redirect or an interim 1xx).
+  void status_line(std::string_view line) {
+    response.headers.clear();
+    response.reason.clear();
+    headers_done = false;
+    auto rest = trim_ows(line.substr(std::min(line.find(' '), line.size())));
+    unsigned status = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), status);
+    response.status = ec == std::errc{} && status < 1000 ? static_cast<std::uint16_t>(status) : 0;
+    response.reason = std::string(trim_ows(std::string_view(end, rest.data() + rest.size())));
+  }
+
+  void end_of_head() {
+    if (response.status < 200) return;  // interim response; the real one follows
+    if (config.max_redirects != 0 && is_redirect(response)) {
+      waiting_since = Clock::now();  // libcurl follows it: wait for the next response
+      return;
+    }
+    headers_done = true;
+    last_data = Clock::now();
   }
 
   bool body_data(std::string_view data) {
@@ -279,7 +287,9 @@ Result Client::fetch(const Request& request, std::uint64_t body_limit) {
   if (too_large) {
     result->stopped = false;
     result->body_error = fmt::format("response body is larger than {} bytes", body_limit);
-  } else if (!result->body_error && !result->stopped) {
+  } else if (result->stopped) {  // only the cancel flag stops a whole read
+    result->body_error = "the transfer was cancelled";
+  } else if (!result->body_error) {
     result->body = std::move(body);
   }
   return result;

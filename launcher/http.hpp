@@ -99,7 +99,8 @@ class Client {
   const Config& config() const { return config_; }
 
   // Sends the request and reads the body whole, at most `body_limit` bytes;
-  // a longer body stops the transfer and sets `body_error`.
+  // a longer body stops the transfer and sets `body_error`, as does the
+  // cancel flag once the head has come. `body` is only filled when whole.
   Result fetch(const Request& request, std::uint64_t body_limit);
   // A GET without extra headers.
   Result get(std::string url, std::uint64_t body_limit);

@@ -359,7 +359,7 @@ TEST(HttpClient, StreamHooksCanStopTheTransfer) {
   EXPECT_LT(got, 2'000'000u);
 }
 
-TEST(HttpClient, TheCancelFlagStopsASlowStream) {
+TEST(HttpClient, TheCancelFlagStopsASlowTransfer) {
   HttpServer server;
   Reply slow = Reply::text(200, bytes(1000));
   slow.chunk_size = 10;
@@ -367,18 +367,31 @@ TEST(HttpClient, TheCancelFlagStopsASlowStream) {
   server.reply("/slow", slow);
   Client client(standard_config());
   std::atomic<bool> cancel = false;
-  std::thread canceller([&] {
-    std::this_thread::sleep_for(200ms);
-    cancel = true;
-  });
-  const auto start = std::chrono::steady_clock::now();
   Request request(server.url("/slow"));
   request.cancel = &cancel;
-  auto r = client.stream(request, {});
-  canceller.join();
-  ASSERT_TRUE(r.has_value()) << r.error();
-  EXPECT_TRUE(r->stopped);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  // Runs the call while another thread sets the flag after 200 ms.
+  auto cancelled_after_a_while = [&](auto call) {
+    cancel = false;
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(200ms);
+      cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto r = call();
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    return r;
+  };
+
+  auto streamed = cancelled_after_a_while([&] { return client.stream(request, {}); });
+  ASSERT_TRUE(streamed.has_value()) << streamed.error();
+  EXPECT_TRUE(streamed->stopped);
+  EXPECT_FALSE(streamed->body_error);
+
+  auto whole = cancelled_after_a_while([&] { return client.fetch(request, kNoLimit); });
+  ASSERT_TRUE(whole.has_value()) << whole.error();
+  EXPECT_EQ(whole->body, "");
+  EXPECT_EQ(whole->body_error, "the transfer was cancelled");
 
   auto before = client.stream(request, {});
   EXPECT_FALSE(before.has_value());  // set before the head: no response
