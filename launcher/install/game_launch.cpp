@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "launcher/install/file_io.hpp"
+#include "launcher/json_record.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/platform/desktop.hpp"
 
@@ -82,39 +83,9 @@ std::vector<fs::path> sorted_entries(const fs::path& folder) {
   return paths;
 }
 
-// Double-quoted, with quotes, backslashes and control characters escaped.
-std::string in_quotes(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F)
-          out += fmt::format("\\u{{{:x}}}", c);
-        else
-          out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 std::string names_of(const EnvPairs& pairs) {
   std::vector<std::string> names;
-  for (const auto& pair : pairs) names.push_back(in_quotes(pair.first));
+  for (const auto& pair : pairs) names.push_back(json::quote_text(pair.first));
   return fmt::format("[{}]", fmt::join(names, ", "));
 }
 
@@ -219,9 +190,10 @@ std::expected<ChildProcess, std::string> launch_game(const fs::path& install_roo
   const Streams streams{NULL_DEVICE, log.out.valid() ? log.out.get() : INHERIT,
                         log.err.valid() ? log.err.get() : INHERIT};
 
-  log_line(fmt::format(
-      "launching {} TARN_WORLDS={} TARN_WORLD={} (+{}) -> {}", in_quotes(command.program), worlds,
-      world ? fmt::format("Some({})", *world) : "None", names_of(extra), log_file.string()));
+  log_line(fmt::format("launching {} TARN_WORLDS={} TARN_WORLD={} (+{}) -> {}",
+                       json::quote_text(command.program), worlds,
+                       world ? fmt::format("Some({})", *world) : "None", names_of(extra),
+                       log_file.string()));
 
   auto child = spawn(command, streams);
   if (!child) return std::unexpected(fmt::format("Couldn't start the game: {}", child.error()));
