@@ -18,9 +18,11 @@ struct Pipe {
   int write = -1;
   Pipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) == 0) {
+    if (::pipe(fds) == 0) {
       read = fds[0];
       write = fds[1];
+      ::fcntl(read, F_SETFD, FD_CLOEXEC);
+      ::fcntl(write, F_SETFD, FD_CLOEXEC);
     }
   }
   ~Pipe() {
