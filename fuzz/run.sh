@@ -8,13 +8,14 @@ seconds=${1:-600}
 
 # Debian 12's clang 14 and libstdc++ 12 cannot build std::expected; clang 16
 # with LLVM's libc++ can.
+# The fuzz build configures the whole project, so it needs the usual packages too.
+"$here/scripts/install-deps.sh"
 packages=(clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  "$here/scripts/install-deps.sh"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -24,7 +24,7 @@ constexpr int GUARD_MS = 20'000;
 
 void send_all(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
-    const auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const auto sent = ::send(fd, bytes.data(), bytes.size(), 0);
     ASSERT_GT(sent, 0) << "send failed: " << errno;
     bytes = bytes.subspan(static_cast<std::size_t>(sent));
   }
@@ -38,6 +38,13 @@ std::vector<std::uint8_t> pattern(std::size_t size) {
 
 TEST(Frame, PingIsFiveBytes) {
   EXPECT_EQ(to_hex(encode_frame(ClientMessage::Ping)), "01 00 00 00 01");
+}
+
+TEST(Frame, PayloadOverTheLimitIsNotFramed) {
+  EXPECT_EQ(frame_of(hex("02 05 64 00")).value(), hex("04 00 00 00 02 05 64 00"));
+  const auto over = frame_of(pattern(MAX_FRAME + 1));
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().kind, IoError::Kind::InvalidData);
 }
 
 TEST(FrameExchange, PingGoesOutWhole) {
@@ -61,7 +68,9 @@ TEST(FrameExchange, LargestFrameIsRead) {
   auto pair = loopback_pair();
   quell::test::set_read_timeout(pair.client.fd(), GUARD_MS);
   const auto payload = pattern(MAX_FRAME);
-  std::thread peer([&] { send_all(pair.server.fd(), encode_frame(payload)); });
+  const auto bytes = frame_of(payload);
+  ASSERT_TRUE(bytes.has_value());
+  std::thread peer([&] { send_all(pair.server.fd(), *bytes); });
   const auto frame = read_frame(pair.client.fd());
   peer.join();
   ASSERT_TRUE(frame.has_value()) << frame.error().message;
@@ -186,7 +195,7 @@ ReadSome scripted_reader(std::deque<Step>& steps) {
 
 TEST(FrameReading, InterruptedReadsAreRepeatedAndPiecesJoined) {
   const auto payload = pattern(20'000);  // larger than the read buffer
-  const auto frame = encode_frame(payload);
+  const auto frame = frame_of(payload).value();
   std::deque<Step> steps;
   steps.push_back({{}, os_error(EINTR)});
   steps.push_back({{frame.begin(), frame.begin() + 1}, {}});

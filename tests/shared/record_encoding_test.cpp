@@ -24,6 +24,23 @@ struct DecodeCase {
   std::variant<Value, DecodeError> expected;
 };
 
+// Decodes the case's bytes as its shape: the expected value, with every byte
+// consumed, or the expected error.
+void expect_decoding(const DecodeCase& c) {
+  SCOPED_TRACE(c.what);
+  const auto bytes = hex(c.bytes);
+  RecordReader reader(bytes);
+  const auto decoded = decode_value(*c.shape, reader);
+  if (const auto* error = std::get_if<DecodeError>(&c.expected)) {
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error(), *error) << describe(decoded.error());
+  } else {
+    ASSERT_TRUE(decoded.has_value()) << describe(decoded.error());
+    EXPECT_EQ(*decoded, std::get<Value>(c.expected));
+    EXPECT_EQ(reader.position(), bytes.size());
+  }
+}
+
 // The wire forms of every primitive, hex → value or error.
 TEST(RecordDecoding, PrimitiveWireForms) {
   const auto E = [](DecodeError e) { return std::variant<Value, DecodeError>(e); };
@@ -88,20 +105,7 @@ TEST(RecordDecoding, PrimitiveWireForms) {
       {"record", record({u8(), boolean(), i16()}), "07 01 03", Seq({U(7), B(true), I(-2)})},
       {"empty record", record({}), "", Seq({})},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto bytes = hex(c.bytes);
-    RecordReader reader(bytes);
-    const auto decoded = decode_value(*c.shape, reader);
-    if (const auto* error = std::get_if<DecodeError>(&c.expected)) {
-      ASSERT_FALSE(decoded.has_value());
-      EXPECT_EQ(decoded.error(), *error) << describe(decoded.error());
-    } else {
-      ASSERT_TRUE(decoded.has_value()) << describe(decoded.error());
-      EXPECT_EQ(*decoded, std::get<Value>(c.expected));
-      EXPECT_EQ(reader.position(), bytes.size());
-    }
-  }
+  for (const auto& c : cases) expect_decoding(c);
 }
 
 TEST(RecordDecoding, EnumerationsCheckTheirRangeAndCarryTheirVariantsFields) {
@@ -116,19 +120,7 @@ TEST(RecordDecoding, EnumerationsCheckTheirRangeAndCarryTheirVariantsFields) {
       {"field missing", shape, "02 01", E(DecodeError::EndOfInput)},
       {"index missing", shape, "", E(DecodeError::EndOfInput)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto bytes = hex(c.bytes);
-    RecordReader reader(bytes);
-    const auto decoded = decode_value(*c.shape, reader);
-    if (const auto* error = std::get_if<DecodeError>(&c.expected)) {
-      ASSERT_FALSE(decoded.has_value());
-      EXPECT_EQ(decoded.error(), *error);
-    } else {
-      ASSERT_TRUE(decoded.has_value()) << describe(decoded.error());
-      EXPECT_EQ(*decoded, std::get<Value>(c.expected));
-    }
-  }
+  for (const auto& c : cases) expect_decoding(c);
 }
 
 // A forged count reserves nothing when it cannot fit in what is left, and

@@ -80,6 +80,16 @@ void keep_socket_from_signalling([[maybe_unused]] int socket) {
 #endif
 }
 
+// The payload's length (at most MAX_FRAME), then the payload.
+std::vector<std::uint8_t> length_prefixed(std::span<const std::uint8_t> payload) {
+  std::vector<std::uint8_t> frame;
+  frame.reserve(4 + payload.size());
+  auto length = static_cast<std::uint32_t>(payload.size());
+  for (int i = 0; i < 4; ++i, length >>= 8) frame.push_back(static_cast<std::uint8_t>(length));
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  return frame;
+}
+
 }  // namespace
 
 IoError os_error(int code) {
@@ -89,19 +99,16 @@ IoError os_error(int code) {
   return IoError{kind, code, std::generic_category().message(code)};
 }
 
-std::vector<std::uint8_t> encode_frame(std::span<const std::uint8_t> payload) {
-  std::vector<std::uint8_t> frame;
-  frame.reserve(4 + payload.size());
-  auto length = static_cast<std::uint32_t>(payload.size());
-  for (int i = 0; i < 4; ++i, length >>= 8) frame.push_back(static_cast<std::uint8_t>(length));
-  frame.insert(frame.end(), payload.begin(), payload.end());
-  return frame;
-}
-
 std::vector<std::uint8_t> encode_frame(ClientMessage message) {
   RecordWriter writer;
   encode_client_message(message, writer);
-  return encode_frame(writer.bytes());
+  return length_prefixed(writer.bytes());
+}
+
+IoResult<std::vector<std::uint8_t>> frame_of(std::span<const std::uint8_t> payload) {
+  if (payload.size() > MAX_FRAME)
+    return std::unexpected(error_of(IoError::Kind::InvalidData, "frame too large"));
+  return length_prefixed(payload);
 }
 
 IoResult<void> write_all(const WriteSome& write_some, std::span<const std::uint8_t> bytes) {

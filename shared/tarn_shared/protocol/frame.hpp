@@ -43,10 +43,12 @@ using IoResult = std::expected<T, IoError>;
 using ReadSome = std::function<IoResult<std::size_t>(std::span<std::uint8_t>)>;
 using WriteSome = std::function<IoResult<std::size_t>(std::span<const std::uint8_t>)>;
 
-// The frame of `payload`: its length, then the payload, in one buffer.
-std::vector<std::uint8_t> encode_frame(std::span<const std::uint8_t> payload);
-// The frame of a client message (for Ping: 01 00 00 00 01).
+// The frame of a client message, built in memory: its length, then its
+// payload, in one buffer (for Ping: 01 00 00 00 01).
 std::vector<std::uint8_t> encode_frame(ClientMessage message);
+// The frame of any payload; a payload above MAX_FRAME, which no reader would
+// accept, is refused with InvalidData.
+IoResult<std::vector<std::uint8_t>> frame_of(std::span<const std::uint8_t> payload);
 
 // Writes all of `bytes`: repeats interrupted calls, fails on a call that
 // sends nothing (WriteZero) and on any other failure.
