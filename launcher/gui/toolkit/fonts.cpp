@@ -99,7 +99,7 @@ Fonts::Fonts(ImFontAtlas& atlas, float pixels_per_point)
 
 Fonts::Key Fonts::key_of(FontId id) {
   const float size = std::isfinite(id.size) ? std::clamp(id.size, 1.0f, 400.0f) : 15.0f;
-  return {id.family, static_cast<std::int32_t>(std::lround(size * 100))};
+  return {id.family, static_cast<std::int32_t>(std::lround(size * 1000))};
 }
 
 void Fonts::preload(FontId id) {
@@ -115,7 +115,7 @@ ImFont* Fonts::font(FontId id) {
   ImFont* best = nullptr;
   std::int32_t best_gap = 0;
   for (auto& [k, f] : baked_) {
-    std::int32_t gap = std::abs(k.centi_points - key.centi_points) + (k.family == key.family ? 0 : 1'000'000);
+    std::int32_t gap = std::abs(k.milli_points - key.milli_points) + (k.family == key.family ? 0 : 1'000'000'000);
     if (!best || gap < best_gap) best = f, best_gap = gap;
   }
   return best;
@@ -124,7 +124,7 @@ ImFont* Fonts::font(FontId id) {
 float Fonts::scale(FontId id) {
   ImFont* f = font(id);
   if (!f || f->FontSize <= 0) return 1.0f;
-  return key_of(id).centi_points / 100.0f / f->FontSize;
+  return key_of(id).milli_points / 1000.0f / f->FontSize;
 }
 
 const ImFontGlyph* Fonts::glyph(ImFont* font, char32_t cp) {
@@ -157,7 +157,7 @@ void Fonts::rebuild() {
   atlas_.Clear();
   const auto* ranges = reinterpret_cast<const ImWchar*>(ranges_.data());
   for (const Key& k : wanted_) {
-    ImFont* f = add_family(atlas_, k.family, k.centi_points / 100.0f * pixels_per_point_, ranges);
+    ImFont* f = add_family(atlas_, k.family, k.milli_points / 1000.0f * pixels_per_point_, ranges);
     baked_[k] = f;
   }
   atlas_.Build();

@@ -75,7 +75,7 @@ class Fonts {
  private:
   struct Key {
     Family family;
-    std::int32_t centi_points;
+    std::int32_t milli_points;
     auto operator<=>(const Key&) const = default;
   };
   static Key key_of(FontId id);
