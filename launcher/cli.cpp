@@ -1,8 +1,8 @@
 #include "launcher/cli.hpp"
 
 #include <array>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -13,8 +13,8 @@ namespace quell {
 namespace {
 
 constexpr std::array<std::string_view, 8> kValueOptions = {
-    "--manifest", "--install-dir", "--platform",  "--screenshot",
-    "--page",     "--shot-state",  "--auth-url",  "--window-size"};
+    "--manifest", "--install-dir", "--platform", "--screenshot",
+    "--page",     "--shot-state",  "--auth-url", "--window-size"};
 
 constexpr std::array<std::string_view, 9> kActions = {
     "--headless-update", "--verify",  "--repair", "--rollback", "--print-launch",
@@ -38,8 +38,8 @@ std::optional<float> read_float(std::string_view text) {
   }
   if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
   double value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                   std::chars_format::general);
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (end != text.data() + text.size() || text.find('(') != std::string_view::npos)
     return std::nullopt;
   if (ec == std::errc::result_out_of_range) {
@@ -57,13 +57,20 @@ std::optional<float> read_float(std::string_view text) {
 }
 
 void apply_value(Options& o, std::string_view name, const std::string& value) {
-  if (name == "--manifest") o.manifest = value;
-  else if (name == "--install-dir") o.install_dir = value;
-  else if (name == "--platform") o.platform = value;
-  else if (name == "--screenshot") o.screenshot = value;
-  else if (name == "--page") o.page = value;
-  else if (name == "--shot-state") o.shot_state = value;
-  else if (name == "--auth-url") o.auth_url = value;
+  if (name == "--manifest")
+    o.manifest = value;
+  else if (name == "--install-dir")
+    o.install_dir = value;
+  else if (name == "--platform")
+    o.platform = value;
+  else if (name == "--screenshot")
+    o.screenshot = value;
+  else if (name == "--page")
+    o.page = value;
+  else if (name == "--shot-state")
+    o.shot_state = value;
+  else if (name == "--auth-url")
+    o.auth_url = value;
 }
 
 }  // namespace
@@ -118,9 +125,9 @@ std::string choose_install_root(const std::optional<std::string>& install_dir,
 }
 
 LaunchOptions launch_options(Options o, Settings settings) {
-  return LaunchOptions{std::move(o.manifest),   std::move(o.platform),   std::move(settings),
+  return LaunchOptions{std::move(o.manifest),    std::move(o.platform),   std::move(settings),
                        std::move(o.install_dir), std::move(o.screenshot), std::move(o.page),
-                       std::move(o.shot_state), std::move(o.auth_url),   o.window_size};
+                       std::move(o.shot_state),  std::move(o.auth_url),   o.window_size};
 }
 
 }  // namespace quell

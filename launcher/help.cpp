@@ -13,7 +13,8 @@ const std::string_view HELP =
     "\n"
     "OPTIONS:\n"
     "  --manifest <url|file>  Release manifest (default: built-in URL)\n"
-    "  --install-dir <dir>    Install root; the game goes in <dir>/game (default: per-user app data)\n"
+    "  --install-dir <dir>    Install root; the game goes in <dir>/game (default: per-user app "
+    "data)\n"
     "  --platform <key>       Override the platform key (windows-x64, macos-universal)\n"
     "  --force                Reinstall even when up to date\n"
     "  --no-retry             Fail instead of auto-resuming when the connection drops\n"
@@ -37,6 +38,8 @@ const std::string_view HELP =
     "  --launch               Start the installed game\n"
     "  --version              Print the launcher version\n";
 
-std::string version_line() { return "quellmoor-launcher " + std::string(LAUNCHER_VERSION) + "\n"; }
+std::string version_line() {
+  return "quellmoor-launcher " + std::string(LAUNCHER_VERSION) + "\n";
+}
 
 }  // namespace quell

@@ -87,11 +87,21 @@ std::string quote_text(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char buf[8];
@@ -120,6 +130,10 @@ std::string integer_text(const Integer& i) {
 }  // namespace
 
 std::expected<Value, std::string> parse(std::string_view text) {
+  // The reader below would skip a byte-order mark; JSON text has none.
+  if (text.starts_with("\xEF\xBB\xBF"))
+    return std::unexpected(
+        std::string("syntax error at line 1, column 1: byte-order mark before the value"));
   TreeBuilder builder;
   nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
   return builder.result();
@@ -186,8 +200,7 @@ Result read_value(const Value& v, double& out, Duplicates) {
   return std::unexpected(invalid_type(v, "f64"));
 }
 
-Result read_unsigned(const Value& v, std::uint64_t max, std::string_view name,
-                     std::uint64_t& out) {
+Result read_unsigned(const Value& v, std::uint64_t max, std::string_view name, std::uint64_t& out) {
   const auto* i = std::get_if<Integer>(&v.data);
   if (!i) return std::unexpected(invalid_type(v, name));
   if ((i->negative && i->magnitude != 0) || i->magnitude > max)

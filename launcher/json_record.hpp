@@ -79,7 +79,9 @@ struct Field {
 };
 
 template <class T>
-concept Record = requires { RecordTraits<T>::name; };
+concept Record = requires {
+  RecordTraits<T>::name;
+};
 
 // ---- readers for single values ----------------------------------------
 
@@ -91,8 +93,8 @@ Result read_signed(const Value& v, std::int64_t min, std::int64_t max, std::stri
                    std::int64_t& out);
 
 template <class N>
-  requires std::is_integral_v<N> && (!std::is_same_v<N, bool>)
-Result read_value(const Value& v, N& out, Duplicates) {
+requires std::is_integral_v<N> &&(!std::is_same_v<N, bool>)Result
+    read_value(const Value& v, N& out, Duplicates) {
   constexpr std::string_view names[] = {"8", "16", "32", "64"};
   constexpr auto bits = sizeof(N) == 1 ? 0 : sizeof(N) == 2 ? 1 : sizeof(N) == 4 ? 2 : 3;
   if constexpr (std::is_unsigned_v<N>) {
@@ -104,7 +106,8 @@ Result read_value(const Value& v, N& out, Duplicates) {
   } else {
     static const std::string name = "i" + std::string(names[bits]);
     std::int64_t raw = 0;
-    auto r = read_signed(v, std::numeric_limits<N>::min(), std::numeric_limits<N>::max(), name, raw);
+    auto r =
+        read_signed(v, std::numeric_limits<N>::min(), std::numeric_limits<N>::max(), name, raw);
     if (r) out = static_cast<N>(raw);
     return r;
   }
@@ -190,8 +193,8 @@ Result read_value(const Value& v, T& out, Duplicates mode) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i >= items->size()) {
         if (fields[i].required)
-          return std::unexpected(invalid_length(
-              i, expected + " with " + std::to_string(fields.size()) + " elements"));
+          return std::unexpected(
+              invalid_length(i, expected + " with " + std::to_string(fields.size()) + " elements"));
         continue;
       }
       if (auto r = fields[i].read((*items)[i], record, mode); !r) return r;

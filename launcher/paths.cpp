@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fmt/format.h>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -53,21 +53,27 @@ void write_all(int fd, std::string_view text) {
   }
 }
 
-fs::path settings_path() { return data_dir() / "launcher.json"; }
+fs::path settings_path() {
+  return data_dir() / "launcher.json";
+}
 
 }  // namespace
 
-fs::path data_dir() { return home_dir() / "Library" / "Application Support" / "QuellMoor"; }
+fs::path data_dir() {
+  return home_dir() / "Library" / "Application Support" / "QuellMoor";
+}
 
-fs::path log_dir() { return home_dir() / "Library" / "Logs" / "QuellMoor"; }
+fs::path log_dir() {
+  return home_dir() / "Library" / "Logs" / "QuellMoor";
+}
 
 void open_log() {
   const fs::path folder = log_dir();
   create_folder(folder);
   std::error_code ec;
   fs::rename(folder / "launcher.log", folder / "launcher.old.log", ec);
-  int fd = ::open((folder / "launcher.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                  0666);
+  int fd =
+      ::open((folder / "launcher.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return;
   auto& log = log_file();
   std::lock_guard guard(log.lock);
@@ -85,7 +91,8 @@ void close_log() {
 void log_line(std::string_view message) {
   using namespace std::chrono;
   const auto since_epoch = system_clock::now().time_since_epoch();
-  const long long seconds = std::max<long long>(0, duration_cast<std::chrono::seconds>(since_epoch).count());
+  const long long seconds =
+      std::max<long long>(0, duration_cast<std::chrono::seconds>(since_epoch).count());
   const std::string line = fmt::format("[{}] {}\n", seconds, message);
   auto& log = log_file();
   std::lock_guard guard(log.lock);

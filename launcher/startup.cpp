@@ -1,7 +1,7 @@
 #include "launcher/startup.hpp"
 
-#include <csignal>
 #include <fmt/format.h>
+#include <csignal>
 #include <iostream>
 
 #include <curl/curl.h>

@@ -2,10 +2,14 @@
 
 namespace quell::platform {
 
-const char* open_command() { return "xdg-open"; }
+const char* open_command() {
+  return "xdg-open";
+}
 
 void strip_quarantine(const std::filesystem::path&) {}
 
-const char* device_name() { return "Linux"; }
+const char* device_name() {
+  return "Linux";
+}
 
 }  // namespace quell::platform

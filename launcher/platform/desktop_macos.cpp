@@ -7,7 +7,9 @@ extern char** environ;
 
 namespace quell::platform {
 
-const char* open_command() { return "open"; }
+const char* open_command() {
+  return "open";
+}
 
 void strip_quarantine(const std::filesystem::path& path) {
   std::string target = path.string();
@@ -20,6 +22,8 @@ void strip_quarantine(const std::filesystem::path& path) {
   }
 }
 
-const char* device_name() { return "macOS"; }
+const char* device_name() {
+  return "macOS";
+}
 
 }  // namespace quell::platform

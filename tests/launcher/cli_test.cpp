@@ -122,6 +122,18 @@ TEST_F(LauncherProcess, VersionAndHelp) {
   EXPECT_EQ(short_h.out, HELP);
   EXPECT_EQ(std::count(h.out.begin(), h.out.end(), '\n'), 31);
   EXPECT_EQ(h.out.find("--help"), std::string::npos);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = h.out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(h.out.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 31u);
+  EXPECT_EQ(lines[0], "Quellmoor launcher");
+  EXPECT_EQ(lines[2], "USAGE: quellmoor-launcher [OPTIONS]");
+  EXPECT_EQ(lines[8],
+            "  --install-dir <dir>    Install root; the game goes in <dir>/game (default: per-user "
+            "app data)");
+  EXPECT_EQ(lines[17], std::string(25, ' ') + "world-menu, signin or characters");
+  EXPECT_EQ(lines[30], "  --version              Print the launcher version");
+  for (std::size_t i : {1, 3, 5, 13, 22}) EXPECT_EQ(lines[i], "") << i;
   EXPECT_EQ(run({"--version", "--help"}).out, HELP);
 }
 
@@ -161,7 +173,8 @@ TEST_F(LauncherProcess, WindowFailureIsReportedAndExitsZero) {
   auto r = run({});
   EXPECT_EQ(r.status, 0);
   ASSERT_TRUE(r.err.starts_with("Couldn't open the launcher window: ")) << r.err;
-  const std::string reason = r.err.substr(std::string("Couldn't open the launcher window: ").size());
+  const std::string reason =
+      r.err.substr(std::string("Couldn't open the launcher window: ").size());
   EXPECT_NE(test::read_file(logs() / "launcher.log").find("window failed: " + reason),
             std::string::npos);
 }

@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
              "invalid type: floating point `1.5`, expected u16"},
         Case{R"({"points":[{"x":1e2,"label":"a"}]})", F,
              "invalid type: floating point `100.0`, expected u16"},
-        Case{R"({"points":[{"x":1,"label":5}]})", F, "invalid type: integer `5`, expected a string"},
+        Case{R"({"points":[{"x":1,"label":5}]})", F,
+             "invalid type: integer `5`, expected a string"},
         Case{R"({"points":[{"x":1,"label":null}]})", F, "invalid type: null, expected a string"},
         Case{R"({"points":[{"x":1,"label":"a","note":null}]})", F, nullptr},
         Case{R"({"points":[{"x":1,"label":"a","note":true}]})", F,
@@ -104,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
              "invalid type: string \"bad\", expected u16"}));
 
 TEST(JsonParse, SyntaxErrorsNameTheirPlace) {
-  for (const char* text : {"", "{", "{\"a\":1} x", "[1,]", "{\"a\" 1}", "\"\xff\""}) {
+  for (const char* text :
+       {"", "{", "{\"a\":1} x", "[1,]", "{\"a\" 1}", "\"\xff\"", "\xEF\xBB\xBF{}"}) {
     auto r = parse(text);
     ASSERT_FALSE(r.has_value()) << text;
     EXPECT_NE(r.error().find("line"), std::string::npos) << r.error();
@@ -136,8 +138,8 @@ TEST(JsonRead, PrefixesTellSyntaxFromFieldErrors) {
   auto syntax = read_document<Holder>("{", Duplicates::Fail, "bad json: ", "bad field: ");
   ASSERT_FALSE(syntax);
   EXPECT_TRUE(syntax.error().starts_with("bad json: "));
-  auto field = read_document<Holder>("{\"offset\":true}", Duplicates::Fail, "bad json: ",
-                                     "bad field: ");
+  auto field =
+      read_document<Holder>("{\"offset\":true}", Duplicates::Fail, "bad json: ", "bad field: ");
   ASSERT_FALSE(field);
   EXPECT_EQ(field.error(), "bad field: invalid type: boolean `true`, expected i32");
 }

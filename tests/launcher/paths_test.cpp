@@ -41,24 +41,19 @@ TEST_P(SettingsText, ReadsWholeOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsText,
-    ::testing::Values(
-        SettingsCase{R"({"world": 3})", {"", false, 3}},
-        SettingsCase{R"({"install_dir":"/g","close_on_play":true,"world":65535})",
-                     {"/g", true, 65535}},
-        SettingsCase{R"(  ["/games", true]  )", {"/games", true, 0}},
-        SettingsCase{R"({"extra": {"any": [1, null]}, "world": 2})", {"", false, 2}},
-        SettingsCase{R"({"world": 3, "world": 4})", {}},
-        SettingsCase{R"({"world": 65536})", {}},
-        SettingsCase{R"({"world": -1})", {}},
-        SettingsCase{R"({"world": 1.0})", {}},
-        SettingsCase{R"({"install_dir": null})", {}},
-        SettingsCase{R"({"close_on_play": 1})", {}},
-        SettingsCase{R"(["/g", true, 1, 2])", {}},
-        SettingsCase{R"({"world": 3} x)", {}},
-        SettingsCase{R"({"world": 3}{})", {}},
-        SettingsCase{"\"\xc3\"", {}},
-        SettingsCase{"", {}},
-        SettingsCase{"7", {}}));
+    ::testing::Values(SettingsCase{R"({"world": 3})", {"", false, 3}},
+                      SettingsCase{R"({"install_dir":"/g","close_on_play":true,"world":65535})",
+                                   {"/g", true, 65535}},
+                      SettingsCase{R"(  ["/games", true]  )", {"/games", true, 0}},
+                      SettingsCase{R"({"extra": {"any": [1, null]}, "world": 2})", {"", false, 2}},
+                      SettingsCase{R"({"world": 3, "world": 4})", {}},
+                      SettingsCase{R"({"world": 65536})", {}}, SettingsCase{R"({"world": -1})", {}},
+                      SettingsCase{R"({"world": 1.0})", {}},
+                      SettingsCase{R"({"install_dir": null})", {}},
+                      SettingsCase{R"({"close_on_play": 1})", {}},
+                      SettingsCase{R"(["/g", true, 1, 2])", {}},
+                      SettingsCase{R"({"world": 3} x)", {}}, SettingsCase{R"({"world": 3}{})", {}},
+                      SettingsCase{"\"\xc3\"", {}}, SettingsCase{"", {}}, SettingsCase{"7", {}}));
 
 TEST(SettingsFile, SavesTheExactFormAndReadsItBack) {
   TempDir home;
@@ -123,10 +118,13 @@ TEST(Text, Slug) {
 }
 
 TEST(Text, HumanSizeUsesDecimalUnits) {
-  const std::pair<std::uint64_t, const char*> cases[] = {
-      {0, "0 B"},          {999, "999 B"},          {1000, "1 KB"},
-      {999'999, "1000 KB"}, {1'500'000, "1.5 MB"}, {999'999'999, "1000.0 MB"},
-      {2'500'000'000, "2.50 GB"}};
+  const std::pair<std::uint64_t, const char*> cases[] = {{0, "0 B"},
+                                                         {999, "999 B"},
+                                                         {1000, "1 KB"},
+                                                         {999'999, "1000 KB"},
+                                                         {1'500'000, "1.5 MB"},
+                                                         {999'999'999, "1000.0 MB"},
+                                                         {2'500'000'000, "2.50 GB"}};
   for (auto [n, text] : cases) EXPECT_EQ(human_size(n), text) << n;
 }
 

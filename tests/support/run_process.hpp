@@ -25,6 +25,7 @@ struct ProcessOptions {
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
 // Runs the launcher binary under test with the given arguments.
-ProcessResult run_launcher(const std::vector<std::string>& args, const ProcessOptions& options = {});
+ProcessResult run_launcher(const std::vector<std::string>& args,
+                           const ProcessOptions& options = {});
 
 }  // namespace quell::test
