@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <imgui.h>
+#include <imgui_freetype.h>
 
 namespace quell::assets {
 std::span<const unsigned char> font_barlow();
@@ -24,10 +25,10 @@ std::span<const unsigned char> tabler() { return quell::assets::font_tabler(); }
 
 namespace {
 
-// The code points baked from the start: printable ASCII, Latin-1 and the
+// The code points baked from the start: printable ASCII and the
 // punctuation the screens write (dashes, quotes, bullet, ellipsis).
 constexpr char32_t BASE_RANGES[][2] = {
-    {0x0020, 0x007E}, {0x00A0, 0x00FF}, {0x2013, 0x2014}, {0x2018, 0x201D}, {0x2022, 0x2022}, {0x2026, 0x2026},
+    {0x0020, 0x007E}, {0x00B7, 0x00B7}, {0x2013, 0x2014}, {0x2018, 0x201D}, {0x2022, 0x2022}, {0x2026, 0x2026},
 };
 
 enum class Source { Barlow, BarlowSemi, BarlowCond, Bebas, Tabler, Default };
@@ -58,7 +59,7 @@ std::span<const unsigned char> bytes_of(Source s) {
 
 // Icons merged after a text font sit this far (in em) lower, so that they
 // stand on the text's line rather than above it.
-constexpr float MERGED_ICON_DROP = 0.2f;
+constexpr float MERGED_ICON_DROP = 0.06f;
 
 ImFont* add_family(ImFontAtlas& atlas, Family family, float pixels, const ImWchar* ranges) {
   ImFont* font = nullptr;
@@ -155,6 +156,9 @@ void Fonts::rebuild() {
   for (auto& [k, f] : baked_) wanted_.insert(k);
   baked_.clear();
   atlas_.Clear();
+  // FreeType rasterises many sizes far faster than the built-in builder.
+  atlas_.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+  atlas_.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
   const auto* ranges = reinterpret_cast<const ImWchar*>(ranges_.data());
   for (const Key& k : wanted_) {
     ImFont* f = add_family(atlas_, k.family, k.milli_points / 1000.0f * pixels_per_point_, ranges);

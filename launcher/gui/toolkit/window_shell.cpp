@@ -6,6 +6,11 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "launcher/gui/toolkit/gl.hpp"
 #include "launcher/gui/toolkit/shell_impl.hpp"
 
@@ -122,6 +127,23 @@ void centre(GLFWwindow* window) {
   glfwSetWindowPos(window, mx + (mode->width - w) / 2, my + (mode->height - h) / 2);
 }
 
+// Keeps every shared library loaded so far (the OpenGL driver among them)
+// resident until the process ends. Closing the window would otherwise unload
+// the driver, and LeakSanitizer could then no longer name the driver's own
+// allocations, so its suppressions would not apply.
+void keep_drivers_loaded() {
+#if defined(__linux__)
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        if (info->dlpi_name && info->dlpi_name[0] == '/') {
+          if (void* h = dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
+        }
+        return 0;
+      },
+      nullptr);
+#endif
+}
+
 void create_cursors(GLFWcursor* (&cursors)[7]) {
   const int shapes[7] = {GLFW_ARROW_CURSOR,   GLFW_HAND_CURSOR,      GLFW_IBEAM_CURSOR, GLFW_HRESIZE_CURSOR,
                          GLFW_VRESIZE_CURSOR, GLFW_CROSSHAIR_CURSOR, GLFW_CROSSHAIR_CURSOR};
@@ -156,6 +178,7 @@ std::expected<std::unique_ptr<WindowShell>, std::string> WindowShell::open(const
                                   o.title.c_str(), nullptr, nullptr);
   if (!impl->window) return std::unexpected(take_error("no window could be made"));
   glfwMakeContextCurrent(impl->window);
+  keep_drivers_loaded();
   glfwSwapInterval(1);
   glfwSetWindowSizeLimits(impl->window, whole_size(o.min_size.x, 1), whole_size(o.min_size.y, 1), GLFW_DONT_CARE,
                           GLFW_DONT_CARE);
