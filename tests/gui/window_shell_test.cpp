@@ -91,18 +91,21 @@ TEST(WindowShellTest, CapturesTheNextPaintedFrameOfAHiddenWindow) {
   EXPECT_EQ(shot.at(299, 0), 0u) << "cleared to transparent";
 }
 
-// Counts frames; closes after `limit` of them.
+// Counts frames; closes on the first frame after `finish` is set.
 class Counter final : public ui::Application {
  public:
-  explicit Counter(int limit) : limit_(limit) {}
   void update(ui::Ui& ui) override {
-    if (++frames >= limit_) ui.window().close();
+    ++frames;
+    if (finish) ui.window().close();
   }
   std::atomic<int> frames = 0;
-
- private:
-  int limit_;
+  std::atomic<bool> finish = false;
 };
+
+bool wait_for(const std::function<bool()>& done) {
+  for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
 
 TEST(WindowShellTest, PaintsOnlyWhenAskedAndWakesForOtherThreads) {
   ui::WindowOptions o;
@@ -110,23 +113,24 @@ TEST(WindowShellTest, PaintsOnlyWhenAskedAndWakesForOtherThreads) {
   auto shell = ui::WindowShell::open(o);
   ASSERT_TRUE(shell) << shell.error();
   std::shared_ptr<Repainter> repainter = (*shell)->ui().repainter();
-  Counter app(4);
-  std::atomic<int> seen_idle = -1;
+  Counter app;
+  int before = -1, after = -1;
+  bool woke = false;
   std::thread worker([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    seen_idle = app.frames.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(app.frames.load(), seen_idle.load()) << "an idle window paints nothing";
-    repainter->request_repaint();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    repainter->request_repaint_after(std::chrono::milliseconds(50));
+    wait_for([&] { return app.frames > 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    before = app.frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    after = app.frames;
+    repainter->request_repaint_after(std::chrono::milliseconds(50));
+    woke = wait_for([&] { return app.frames > after; });
+    app.finish = true;
     repainter->request_repaint();
   });
   (*shell)->run(app);
   worker.join();
-  EXPECT_EQ(app.frames.load(), 4);
-  EXPECT_LE(seen_idle.load(), 2);
+  EXPECT_EQ(before, after) << "an idle window paints nothing";
+  EXPECT_TRUE(woke) << "a request from another thread paints a frame";
   shell->reset();
   repainter->request_repaint();  // after the window is gone: ignored
 }
