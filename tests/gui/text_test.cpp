@@ -138,6 +138,15 @@ TEST_F(TextTest, PaintedTextCanBeRepaintedInAnotherColour) {
   EXPECT_EQ(outside, 0);
 }
 
+TEST_F(TextTest, ControlCharactersDoNotSpoilTheAtlas) {
+  const std::string text("a\0b\x05" "c\x1a\x7f\tz", 9);
+  const ui::TextLayout l = layout(text, format(Family::Cond, 21));
+  EXPECT_EQ(l.glyphs.size(), 4u) << "a, b, c, z and nothing for the controls";
+  const ui::TextLayout after = layout("Quellmoor", format(Family::Strong, 23));
+  EXPECT_EQ(after.glyphs.size(), 9u);
+  EXPECT_TRUE(scene_->ui().fonts().font({Family::Strong, 23})->IsLoaded());
+}
+
 TEST_F(TextTest, IconsAreBakedOnFirstUse) {
   auto frame = scene_->paint([&](ui::Ui& ui) {
     TextFormat f = format(Family::Icons, 30);

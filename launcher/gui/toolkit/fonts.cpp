@@ -110,12 +110,13 @@ void Fonts::preload(FontId id) {
 
 ImFont* Fonts::font(FontId id) {
   const Key key = key_of(id);
-  if (auto it = baked_.find(key); it != baked_.end()) return it->second;
+  if (auto it = baked_.find(key); it != baked_.end() && it->second->IsLoaded()) return it->second;
   preload(id);
   // Stand-in: the nearest baked size of the family, else any font.
   ImFont* best = nullptr;
   std::int32_t best_gap = 0;
   for (auto& [k, f] : baked_) {
+    if (!f->IsLoaded()) continue;  // a font with no glyph baked yet
     std::int32_t gap = std::abs(k.milli_points - key.milli_points) + (k.family == key.family ? 0 : 1'000'000'000);
     if (!best || gap < best_gap) best = f, best_gap = gap;
   }
@@ -130,6 +131,8 @@ float Fonts::scale(FontId id) {
 
 const ImFontGlyph* Fonts::glyph(ImFont* font, char32_t cp) {
   if (!font) return nullptr;
+  // Control characters have no glyph; a zero would also end the ranges.
+  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return nullptr;
   if (cp <= 0xFFFF) {
     if (const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(cp))) return g;
     if (code_points_.insert(cp).second) dirty_ = true;
@@ -160,7 +163,11 @@ void Fonts::rebuild() {
   atlas_.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   atlas_.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
   const auto* ranges = reinterpret_cast<const ImWchar*>(ranges_.data());
+  // Dear ImGui's default font is the first one: the body text.
+  const Key body = key_of({Family::Proportional, 15});
+  baked_[body] = add_family(atlas_, body.family, body.milli_points / 1000.0f * pixels_per_point_, ranges);
   for (const Key& k : wanted_) {
+    if (k == body) continue;
     ImFont* f = add_family(atlas_, k.family, k.milli_points / 1000.0f * pixels_per_point_, ranges);
     baked_[k] = f;
   }
