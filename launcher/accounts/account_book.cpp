@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -46,22 +45,12 @@ std::optional<std::string> read_whole(const fs::path& path) {
   return std::move(text).str();
 }
 
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // Writes `text` to `tmp`, flushes it to disk, then renames it over `target`,
 // so a reader sees the old file or the new one, never a part.
 bool replace_file(const fs::path& tmp, const fs::path& target, std::string_view text) {
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  const bool written = write_all(fd, text) && ::fsync(fd) == 0;
+  const bool written = write_all_bytes(fd, text) && ::fsync(fd) == 0;
   if (::close(fd) != 0 || !written) return false;
   std::error_code ec;
   fs::rename(tmp, target, ec);
