@@ -44,21 +44,20 @@ LogFile& log_file() {
   return file;
 }
 
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 fs::path settings_path() {
   return data_dir() / "launcher.json";
 }
 
 }  // namespace
-
-bool write_all_bytes(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 fs::path data_dir() {
   return home_dir() / "Library" / "Application Support" / "QuellMoor";
@@ -97,7 +96,7 @@ void log_line(std::string_view message) {
   const std::string line = fmt::format("[{}] {}\n", seconds, message);
   auto& log = log_file();
   std::lock_guard guard(log.lock);
-  if (log.fd >= 0) write_all_bytes(log.fd, line);
+  if (log.fd >= 0) write_all(log.fd, line);
 }
 
 }  // namespace quell
@@ -142,7 +141,7 @@ void save_settings(const Settings& settings) {
   const std::string text = settings_text(settings);
   int fd = ::open(settings_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  write_all_bytes(fd, text);
+  write_all(fd, text);
   ::close(fd);
 }
 

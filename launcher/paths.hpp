@@ -41,10 +41,6 @@ std::string settings_text(const Settings& settings);
 // Writes "launcher.json" whole; every failure is ignored.
 void save_settings(const Settings& settings);
 
-// Writes all of `bytes` to the descriptor, retrying short and interrupted
-// writes; false on the first failure.
-bool write_all_bytes(int fd, std::string_view bytes);
-
 // Creates the folder and shows it in the system's file browser.
 void open_folder(const std::filesystem::path& folder);
 // Opens an http:// or https:// address in the default browser. Anything

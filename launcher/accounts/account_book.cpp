@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "launcher/install/file_io.hpp"
 #include "launcher/paths.hpp"
 
 namespace quell::json {
@@ -50,7 +51,7 @@ std::optional<std::string> read_whole(const fs::path& path) {
 bool replace_file(const fs::path& tmp, const fs::path& target, std::string_view text) {
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  const bool written = write_all_bytes(fd, text) && ::fsync(fd) == 0;
+  const bool written = write_all(fd, text).has_value() && ::fsync(fd) == 0;
   if (::close(fd) != 0 || !written) return false;
   std::error_code ec;
   fs::rename(tmp, target, ec);
