@@ -1,5 +1,6 @@
 #include "launcher/gui/window_entry.hpp"
 
+#include "launcher/gui/brand.hpp"
 #include "launcher/gui/toolkit/window_shell.hpp"
 #include "launcher/version.hpp"
 
@@ -34,6 +35,7 @@ ui::WindowOptions window_options(const LaunchOptions& options) {
   else o.inner_size = {DEFAULT_WINDOW_WIDTH, DEFAULT_WINDOW_HEIGHT};
   o.min_size = {MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT};
   o.visible = !options.screenshot.has_value();
+  o.icon = window_icon();
   return o;
 }
 

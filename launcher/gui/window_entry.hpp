@@ -14,7 +14,7 @@ std::expected<void, std::string> run_window(LaunchOptions options);
 
 // The window's options from the launch options: title, size (1280 × 760
 // unless given), minimum 980 × 620, undecorated, transparent, centred,
-// hidden for a screenshot.
+// hidden for a screenshot, with the built-in icon.
 ui::WindowOptions window_options(const LaunchOptions& options);
 
 }  // namespace quell::gui
