@@ -1,33 +1,11 @@
 #include "launcher/gui/window_entry.hpp"
 
+#include "launcher/gui/app.hpp"
 #include "launcher/gui/brand.hpp"
 #include "launcher/gui/toolkit/window_shell.hpp"
 #include "launcher/version.hpp"
 
 namespace quell::gui {
-
-namespace {
-
-// Stands in for the window application until it lands: the window's ground
-// only. Escape closes it; a screenshot run closes after its first frame.
-class EmptyApplication final : public ui::Application {
- public:
-  explicit EmptyApplication(bool screenshot) : screenshot_(screenshot) {}
-
-  void update(ui::Ui& ui) override {
-    const bool flat = ui.window().maximised();
-    ui.painter(ui::Layer::Background)
-        .rect_filled(ui.screen(), ui::Corners::same(flat ? 0 : 10), ui::Color::rgb(12, 11, 10));
-    if (ui.consume_key(ui::Key::Escape) || (screenshot_ && ++frames_ > 1)) ui.window().close();
-    if (screenshot_) ui.request_repaint();
-  }
-
- private:
-  bool screenshot_;
-  int frames_ = 0;
-};
-
-}  // namespace
 
 ui::WindowOptions window_options(const LaunchOptions& options) {
   ui::WindowOptions o;
@@ -40,10 +18,19 @@ ui::WindowOptions window_options(const LaunchOptions& options) {
 }
 
 std::expected<void, std::string> run_window(LaunchOptions options) {
-  const bool screenshot = options.screenshot.has_value();
-  return ui::run_window_shell(window_options(options), [&](ui::Ui&) {
-    return std::make_unique<EmptyApplication>(screenshot);
+  // Kept past the window's life: the install-side job that may still run
+  // when it closes is paused and waited for before the process goes on.
+  SharedHandle shared;
+  PauseFlag pause;
+  const ui::WindowOptions window = window_options(options);
+  auto shown = ui::run_window_shell(window, [&](ui::Ui& ui) -> std::unique_ptr<ui::Application> {
+    auto app = create_app(std::move(options), ui);
+    shared = app->app().shared;
+    pause = app->app().pause;
+    return app;
   });
+  finish_install_jobs(shared, pause);
+  return shown;
 }
 
 }  // namespace quell::gui

@@ -1,0 +1,27 @@
+#include "launcher/gui/sign_in_form.hpp"
+
+#include "launcher/gui/app.hpp"
+
+namespace quell::gui {
+
+void open_sign_in(App& app, const std::optional<std::string>& email) {
+  SignInForm& f = app.sign_in;
+  f.open = true;
+  f.create = false;
+  f.error.reset();
+  f.password.clear();
+  f.password_again.clear();
+  if (email) f.email = *email;
+  f.focus = true;
+  app.world_menu_open = false;
+  app.characters_open = false;
+}
+
+void set_status(App& app, std::string_view text, bool error) {
+  app.shared->with([&](SharedState& s) {
+    s.status = std::string(text);
+    s.error = error;
+  });
+}
+
+}  // namespace quell::gui

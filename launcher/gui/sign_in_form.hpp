@@ -1,0 +1,40 @@
+// The sign-in and create-account form's state, kept by the window
+// application between frames, and the two operations that several screens
+// share: opening the form and writing the status line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quell::gui {
+
+struct App;
+
+struct SignInForm {
+  std::string email;           // as typed
+  std::string name;            // create mode only
+  std::string password;
+  std::string password_again;  // create mode only
+  std::optional<std::string> error;  // shown above the submit button
+  bool open = false;           // the sign-in screen shows in place of Home
+  bool create = false;         // create-account mode
+  bool show_password = false;  // password fields unmasked
+  bool busy = false;           // a sign-in or create request is in flight
+  bool focus = false;          // next frame: focus the first empty field
+
+  // Empties every field and clears every flag: the screen closes.
+  void reset() { *this = SignInForm{}; }
+};
+
+// Opens the form in sign-in mode: error cleared, both password fields
+// emptied, the e-mail replaced when one is given, focus requested, the
+// world picker and the character list closed. The name, the show-password
+// and busy flags and the page stay as they are.
+void open_sign_in(App& app, const std::optional<std::string>& email = std::nullopt);
+
+// Replaces the shared status text and its error flag under the shared
+// state's lock. Requests no repaint.
+void set_status(App& app, std::string_view text, bool error);
+
+}  // namespace quell::gui
