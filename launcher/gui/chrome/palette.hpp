@@ -1,0 +1,58 @@
+// The window's one set of colours and the two ways the screens derive
+// translucent colours from them: a colour at an opacity, and a mixture of two.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace quell::gui {
+
+// 8-bit RGBA with premultiplied alpha.
+struct Color {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const Color&) const = default;
+};
+
+constexpr Color rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r, g, b, 255}; }
+
+struct Palette {
+  static constexpr Color text = rgb(238, 230, 217);
+  static constexpr Color muted = rgb(196, 186, 172);
+  static constexpr Color subtle = rgb(146, 136, 123);
+  static constexpr Color dim = rgb(100, 93, 84);
+  static constexpr Color accent = rgb(232, 98, 38);
+  static constexpr Color hot = rgb(255, 128, 64);
+  static constexpr Color good = rgb(112, 190, 92);
+  static constexpr Color warn = rgb(222, 168, 66);
+  static constexpr Color bad = rgb(214, 72, 56);
+  static constexpr Color steel = rgb(98, 146, 178);
+  static constexpr Color lilac = rgb(170, 132, 214);
+  static constexpr Color pale_gold = rgb(250, 212, 120);
+  static constexpr Color on_accent = rgb(26, 12, 4);
+  static constexpr Color ink = rgb(20, 14, 10);
+  static constexpr Color line = rgb(40, 36, 32);
+  static constexpr Color edge = rgb(66, 58, 50);
+  static constexpr Color placeholder = rgb(22, 20, 18);
+  static constexpr Color panel = rgb(17, 15, 13);
+  static constexpr Color ground = rgb(12, 11, 10);
+};
+
+constexpr Color kTransparent{0, 0, 0, 0};
+constexpr Color kWhite = rgb(255, 255, 255);
+constexpr Color kBlack = rgb(0, 0, 0);
+
+// Each premultiplied byte times `f`, plus 0.5, truncated, clamped to 0..255.
+// `f` is not clamped: callers clamp it where their rule says so.
+Color at_opacity(Color c, float f);
+// Each byte c + (d - c) * t, rounded half away from zero, clamped to 0..255.
+Color mix(Color c, Color d, float t);
+// White at the opacity alpha/255, written as its premultiplied bytes.
+constexpr Color white_alpha(std::uint8_t alpha) { return {alpha, alpha, alpha, alpha}; }
+// The colour's R, G, B scaled by `f` with alpha 255 * f (each plus 0.5,
+// truncated); the colour's own alpha is not used. Glows and hover fills.
+Color scaled_opaque(Color c, float f);
+
+// The colour of a news or patch tag, by its (upper-cased) label.
+Color tag_color(std::string_view label);
+
+}  // namespace quell::gui
