@@ -58,7 +58,8 @@ std::optional<BadgeText> online_badge(const Manifest* manifest, const WorldStatu
     any_online = true;
     players += it->second.players;
   }
-  if (any_online) return BadgeText{fmt::format("{} ONLINE", group_thousands(players)), Palette::good};
+  if (any_online)
+    return BadgeText{fmt::format("{} ONLINE", group_thousands(players)), Palette::good};
   return BadgeText{"WORLDS OFFLINE", Palette::bad};
 }
 
@@ -72,10 +73,10 @@ std::array<Rect, 3> grip_rects(Rect w) {
 }
 
 Vec2 resized_size(const ResizeDrag& drag, Vec2 pointer) {
-  const float w = drag.horizontal ? drag.start_size.x + (pointer.x - drag.start_pointer.x)
-                                  : drag.start_size.x;
-  const float h = drag.vertical ? drag.start_size.y + (pointer.y - drag.start_pointer.y)
-                                : drag.start_size.y;
+  const float w =
+      drag.horizontal ? drag.start_size.x + (pointer.x - drag.start_pointer.x) : drag.start_size.x;
+  const float h =
+      drag.vertical ? drag.start_size.y + (pointer.y - drag.start_pointer.y) : drag.start_size.y;
   return {std::max(w, kMinWindowSize.x), std::max(h, kMinWindowSize.y)};
 }
 

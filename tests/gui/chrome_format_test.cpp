@@ -28,11 +28,11 @@ TEST(Colors, OpacityAndMixingRoundAsThePalettesTranslucentColoursNeedThem) {
 
 TEST(Colors, TagsAreMatchedByteForByte) {
   const std::pair<const char*, Color> cases[] = {
-      {"NEW", Palette::accent},     {"UPDATE", Palette::accent},  {"FIX", Palette::good},
-      {"PATCH", Palette::good},     {"HOTFIX", Palette::good},    {"LIVE", Palette::bad},
-      {"EVENT", Palette::bad},      {"DEVBLOG", Palette::steel},  {"DEV BLOG", Palette::steel},
-      {"MEMBERS", Palette::warn},   {"COMMUNITY", Palette::lilac}, {"Event", Palette::muted},
-      {"NEW ", Palette::muted},     {"", Palette::muted},
+      {"NEW", Palette::accent},   {"UPDATE", Palette::accent},   {"FIX", Palette::good},
+      {"PATCH", Palette::good},   {"HOTFIX", Palette::good},     {"LIVE", Palette::bad},
+      {"EVENT", Palette::bad},    {"DEVBLOG", Palette::steel},   {"DEV BLOG", Palette::steel},
+      {"MEMBERS", Palette::warn}, {"COMMUNITY", Palette::lilac}, {"Event", Palette::muted},
+      {"NEW ", Palette::muted},   {"", Palette::muted},
   };
   for (const auto& [label, color] : cases) EXPECT_EQ(tag_color(label), color) << label;
 }
@@ -91,7 +91,10 @@ TEST(UpperCase, FollowsUnicodeIncludingOneToManyMappings) {
   EXPECT_EQ(upper_case("heLLo 42"), "HELLO 42");
   EXPECT_EQ(upper_case("élan ǆ ω ж"), "ÉLAN Ǆ Ω Ж");
   EXPECT_EQ(upper_case("straße ﬁn"), "STRASSE FIN");
-  EXPECT_EQ(upper_case("a\xff" "b"), "A\xff" "B");  // invalid bytes pass through
+  EXPECT_EQ(upper_case("a\xff"
+                       "b"),
+            "A\xff"
+            "B");  // invalid bytes pass through
   EXPECT_EQ(first_character("ærin"), "æ");
   EXPECT_EQ(first_character("\xc3"), "\xc3");
 }

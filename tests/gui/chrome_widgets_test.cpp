@@ -45,8 +45,8 @@ TEST(ButtonColors, FollowStyleStateAndHover) {
 
 TEST(Avatar, InitialsFromTheFirstTwoPieces) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "?"},          {"--", "?"},          {" _- ", "?"},      {"sam_ray-lee", "SR"},
-      {"Brannoc", "B"},   {"  wyn  oak ", "WO"}, {"ærin", "Æ"},     {"ßo", "SS"},
+      {"", "?"},          {"--", "?"},           {" _- ", "?"}, {"sam_ray-lee", "SR"},
+      {"Brannoc", "B"},   {"  wyn  oak ", "WO"}, {"ærin", "Æ"}, {"ßo", "SS"},
       {"жанна-ли", "ЖЛ"}, {"a b c", "AB"},
   };
   for (const auto& [name, initials] : cases) EXPECT_EQ(avatar_initials(name), initials) << name;
@@ -79,7 +79,8 @@ TEST(WorldStatusLine, SaysStateLatencyBandAndSuffix) {
       {WorldStatus::online(1, 2000, 12), "", Palette::good, "1 players  \u00b7  12 ms"},
       {WorldStatus::online(1203, 2000, 80), "", Palette::good, "1,203 players  \u00b7  80 ms"},
       {WorldStatus::online(5, 2000, 81), "", Palette::warn, "5 players  \u00b7  81 ms"},
-      {WorldStatus::online(5, 2000, 160), "US", Palette::warn, "5 players  \u00b7  160 ms  \u00b7  US"},
+      {WorldStatus::online(5, 2000, 160), "US", Palette::warn,
+       "5 players  \u00b7  160 ms  \u00b7  US"},
       {WorldStatus::online(5, 2000, 161), "", Palette::bad, "5 players  \u00b7  161 ms"},
   };
   for (const auto& c : cases) {
@@ -159,7 +160,8 @@ TEST(ShowPage, HomeClosesTheSignInScreenOnlyWhenSafe) {
   struct Case {
     bool saved, busy, closes;
   };
-  for (const Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
+  for (const Case c :
+       {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
     SwitchFixture app;
     app.sign_in = true;
     app.saved = c.saved;

@@ -112,8 +112,7 @@ TEST(ResizeDrag, FollowsThePointerOnItsAxesAboveTheFloor) {
       {kGrips[1], {900, 855}, {1280, 860}},   // bottom edge: width stays
       {kGrips[2], {1325, 805}, {1330, 810}},  // corner: both
       {kGrips[2], {0, 0}, {980, 620}},        // never below 980 x 620
-      {kGrips[0], {100, 755}, {980, 760}},
-      {kGrips[1], {1275, 10}, {1280, 620}},
+      {kGrips[0], {100, 755}, {980, 760}},   {kGrips[1], {1275, 10}, {1280, 620}},
   };
   for (const Case& c : cases) {
     const ResizeDrag drag{start, from, c.grip.horizontal, c.grip.vertical};

@@ -11,10 +11,13 @@
 namespace quell::gui {
 namespace {
 
-constexpr std::array<Color, 6> kAvatarColors = {Palette::accent, Palette::steel, Palette::warn,
-                                                Palette::good,   rgb(176, 112, 196), rgb(208, 128, 96)};
+constexpr std::array<Color, 6> kAvatarColors = {Palette::accent,    Palette::steel,
+                                                Palette::warn,      Palette::good,
+                                                rgb(176, 112, 196), rgb(208, 128, 96)};
 
-bool is_separator(char c) { return c == ' ' || c == '-' || c == '_'; }
+bool is_separator(char c) {
+  return c == ' ' || c == '-' || c == '_';
+}
 
 }  // namespace
 

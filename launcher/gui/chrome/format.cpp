@@ -70,7 +70,9 @@ std::string group_thousands(std::uint64_t n) {
   return out;
 }
 
-std::string dot_separated(std::string_view text) { return fmt::format("  \u00b7  {}", text); }
+std::string dot_separated(std::string_view text) {
+  return fmt::format("  \u00b7  {}", text);
+}
 
 std::string size_suffix(const Manifest* manifest, std::string_view platform_key) {
   if (manifest == nullptr) return {};

@@ -15,7 +15,9 @@ struct Rect {
   float height() const { return max.y - min.y; }
   Vec2 center() const { return {(min.x + max.x) / 2, (min.y + max.y) / 2}; }
   Rect shrink(float d) const { return {{min.x + d, min.y + d}, {max.x - d, max.y - d}}; }
-  Rect shrink2(float dx, float dy) const { return {{min.x + dx, min.y + dy}, {max.x - dx, max.y - dy}}; }
+  Rect shrink2(float dx, float dy) const {
+    return {{min.x + dx, min.y + dy}, {max.x - dx, max.y - dy}};
+  }
 };
 
 }  // namespace quell::gui

@@ -6,7 +6,9 @@
 namespace quell::gui {
 namespace {
 
-std::uint8_t clamp_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
+std::uint8_t clamp_byte(float v) {
+  return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+}
 
 std::uint8_t scale_byte(std::uint8_t v, float f) {
   return clamp_byte(std::trunc(static_cast<float>(v) * f + 0.5f));

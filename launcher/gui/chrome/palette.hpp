@@ -13,7 +13,9 @@ struct Color {
   bool operator==(const Color&) const = default;
 };
 
-constexpr Color rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r, g, b, 255}; }
+constexpr Color rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return {r, g, b, 255};
+}
 
 struct Palette {
   static constexpr Color text = rgb(238, 230, 217);
@@ -47,7 +49,9 @@ Color at_opacity(Color c, float f);
 // Each byte c + (d - c) * t, rounded half away from zero, clamped to 0..255.
 Color mix(Color c, Color d, float t);
 // White at the opacity alpha/255, written as its premultiplied bytes.
-constexpr Color white_alpha(std::uint8_t alpha) { return {alpha, alpha, alpha, alpha}; }
+constexpr Color white_alpha(std::uint8_t alpha) {
+  return {alpha, alpha, alpha, alpha};
+}
 // The colour's R, G, B scaled by `f` with alpha 255 * f (each plus 0.5,
 // truncated); the colour's own alpha is not used. Glows and hover fills.
 Color scaled_opaque(Color c, float f);

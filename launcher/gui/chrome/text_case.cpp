@@ -15,11 +15,21 @@ namespace {
 
 // Code points whose upper case is more than one code point.
 constexpr std::array<std::pair<char32_t, std::u32string_view>, 15> kSpecial = {{
-    {U'\u00DF', U"SS"},           {U'\u0149', U"\u02BCN"},      {U'\u01F0', U"J\u030C"},
-    {U'\u0587', U"\u0535\u0552"}, {U'\uFB00', U"FF"},           {U'\uFB01', U"FI"},
-    {U'\uFB02', U"FL"},           {U'\uFB03', U"FFI"},          {U'\uFB04', U"FFL"},
-    {U'\uFB05', U"ST"},           {U'\uFB06', U"ST"},           {U'\uFB13', U"\u0544\u0546"},
-    {U'\uFB14', U"\u0544\u0535"}, {U'\uFB15', U"\u0544\u053B"}, {U'\uFB16', U"\u054E\u0546"},
+    {U'\u00DF', U"SS"},
+    {U'\u0149', U"\u02BCN"},
+    {U'\u01F0', U"J\u030C"},
+    {U'\u0587', U"\u0535\u0552"},
+    {U'\uFB00', U"FF"},
+    {U'\uFB01', U"FI"},
+    {U'\uFB02', U"FL"},
+    {U'\uFB03', U"FFI"},
+    {U'\uFB04', U"FFL"},
+    {U'\uFB05', U"ST"},
+    {U'\uFB06', U"ST"},
+    {U'\uFB13', U"\u0544\u0546"},
+    {U'\uFB14', U"\u0544\u0535"},
+    {U'\uFB15', U"\u0544\u053B"},
+    {U'\uFB16', U"\u054E\u0546"},
 }};
 
 locale_t utf8_locale() {
@@ -61,7 +71,11 @@ void append_utf8(std::string& out, char32_t c) {
 // when it is not one.
 std::pair<char32_t, std::size_t> decode(std::string_view s) {
   const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+  std::size_t len = b0 < 0x80         ? 1
+                    : (b0 >> 5) == 6  ? 2
+                    : (b0 >> 4) == 14 ? 3
+                    : (b0 >> 3) == 30 ? 4
+                                      : 0;
   if (len == 0 || len > s.size()) return {0, 0};
   char32_t c = len == 1 ? b0 : b0 & (0x7F >> len);
   for (std::size_t i = 1; i < len; ++i) {
