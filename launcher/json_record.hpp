@@ -95,19 +95,18 @@ Result read_signed(const Value& v, std::int64_t min, std::int64_t max, std::stri
 template <class N>
 requires std::is_integral_v<N> &&(!std::is_same_v<N, bool>)Result
     read_value(const Value& v, N& out, Duplicates) {
-  constexpr std::string_view names[] = {"8", "16", "32", "64"};
+  constexpr std::string_view unsigned_names[] = {"u8", "u16", "u32", "u64"};
+  constexpr std::string_view signed_names[] = {"i8", "i16", "i32", "i64"};
   constexpr auto bits = sizeof(N) == 1 ? 0 : sizeof(N) == 2 ? 1 : sizeof(N) == 4 ? 2 : 3;
   if constexpr (std::is_unsigned_v<N>) {
-    static const std::string name = "u" + std::string(names[bits]);
     std::uint64_t raw = 0;
-    auto r = read_unsigned(v, std::numeric_limits<N>::max(), name, raw);
+    auto r = read_unsigned(v, std::numeric_limits<N>::max(), unsigned_names[bits], raw);
     if (r) out = static_cast<N>(raw);
     return r;
   } else {
-    static const std::string name = "i" + std::string(names[bits]);
     std::int64_t raw = 0;
-    auto r =
-        read_signed(v, std::numeric_limits<N>::min(), std::numeric_limits<N>::max(), name, raw);
+    auto r = read_signed(v, std::numeric_limits<N>::min(), std::numeric_limits<N>::max(),
+                         signed_names[bits], raw);
     if (r) out = static_cast<N>(raw);
     return r;
   }

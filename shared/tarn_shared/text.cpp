@@ -42,4 +42,41 @@ std::string_view trim_white_space(std::string_view s) {
   return s;
 }
 
+std::optional<CodePoint> first_code_point(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(s[0]);
+  if (lead < 0x80) return CodePoint{lead, 1};
+  // Length, the lead byte's payload, and the smallest value of that length.
+  std::size_t length = 0;
+  char32_t value = 0;
+  char32_t smallest = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1F, smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0F, smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07, smallest = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (s.size() < length) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(s[i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    return std::nullopt;
+  return CodePoint{value, length};
+}
+
+bool valid_utf8(std::string_view s) {
+  while (!s.empty()) {
+    const auto c = first_code_point(s);
+    if (!c) return false;
+    s.remove_prefix(c->length);
+  }
+  return true;
+}
+
 }  // namespace tarn_shared

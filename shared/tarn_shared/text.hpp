@@ -1,6 +1,8 @@
 // Text helpers shared by the game and its launcher.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace tarn_shared {
@@ -13,5 +15,19 @@ bool ends_with_white_space(std::string_view s, std::size_t& length);
 
 // `s` without leading and trailing Unicode White_Space.
 std::string_view trim_white_space(std::string_view s);
+
+// One character decoded from UTF-8: its code point and its byte length.
+struct CodePoint {
+  char32_t value = 0;
+  std::size_t length = 0;
+};
+
+// The character at the start of `s`, or nothing when `s` is empty or does not
+// start with well-formed UTF-8 (overlong forms, surrogates and values above
+// U+10FFFF are not well-formed).
+std::optional<CodePoint> first_code_point(std::string_view s);
+
+// True when all of `s` is well-formed UTF-8.
+bool valid_utf8(std::string_view s);
 
 }  // namespace tarn_shared

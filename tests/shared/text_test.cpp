@@ -13,5 +13,37 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim_white_space("   "), "");
 }
 
+TEST(Utf8, AcceptsOnlyWellFormedText) {
+  struct Case {
+    std::string_view text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xC3\xA9", true},           // U+00E9
+      {"\xE2\x82\xAC", true},       // U+20AC
+      {"\xF0\x9F\x98\x80", true},   // U+1F600
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xC0\xAF", false},          // overlong '/'
+      {"\xE0\x80\xAF", false},      // overlong '/'
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xC3", false},              // cut short
+      {"\xC3\x28", false},          // bad continuation
+      {"\x80", false},              // lone continuation
+      {"\xFF", false},
+      {std::string_view("a\0b", 3), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(valid_utf8(c.text), c.valid);
+  }
+  const auto euro = first_code_point("\xE2\x82\xAC!");
+  ASSERT_TRUE(euro.has_value());
+  EXPECT_EQ(euro->value, U'\u20AC');
+  EXPECT_EQ(euro->length, 3u);
+}
+
 }  // namespace
 }  // namespace tarn_shared

@@ -1,0 +1,418 @@
+#include "launcher/http.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include "launcher/version.hpp"
+
+namespace quell::http {
+
+using Clock = std::chrono::steady_clock;
+
+struct Client::Handle {
+  CURL* curl = nullptr;
+  Handle() : curl(curl_easy_init()) {}
+  ~Handle() {
+    if (curl) curl_easy_cleanup(curl);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+};
+
+namespace {
+
+struct HeaderList {
+  curl_slist* list = nullptr;
+  ~HeaderList() { curl_slist_free_all(list); }
+  bool add(const std::string& line) {
+    auto* grown = curl_slist_append(list, line.c_str());
+    if (!grown) return false;
+    list = grown;
+    return true;
+  }
+};
+
+std::string_view trim_ows(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool is_redirect(const Response& head) {
+  return head.status >= 300 && head.status < 400 && head.status != 304 &&
+         head.header("location").has_value();
+}
+
+// What one call collects while libcurl runs it.
+struct Transfer {
+  Transfer(const Config& c, const StreamHooks& h, const std::atomic<bool>* flag)
+      : config(c), hooks(h), cancel(flag) {}
+
+  const Config& config;
+  const StreamHooks& hooks;
+  const std::atomic<bool>* cancel = nullptr;
+
+  Response response;
+  bool headers_done = false;  // the final response's header block has ended
+  bool head_sent = false;     // hooks.on_head has been called
+  bool cancelled = false;
+  std::string own_error;                           // a failure this file detected (time-outs)
+  Clock::time_point waiting_since = Clock::now();  // for the response time-out
+  Clock::time_point last_data = Clock::now();      // for the per-read time-out
+
+  bool send_head() {
+    head_sent = true;
+    if (!hooks.on_head) return true;
+    if (hooks.on_head(response)) return true;
+    response.stopped = true;
+    return false;
+  }
+
+  void header_line(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (line.empty()) {
+      end_of_head();
+    } else if (line.starts_with("HTTP/")) {
+      status_line(line);
+    } else if (line.front() == ' ' || line.front() == '\t') {
+      if (!response.headers.empty())  // a folded continuation of the previous header
+        response.headers.back().second.append(" ").append(trim_ows(line));
+    } else if (auto colon = line.find(':'); colon != line.npos) {
+      response.headers.emplace_back(lower(trim_ows(line.substr(0, colon))),
+                                    std::string(trim_ows(line.substr(colon + 1))));
+    }
+  }
+
+  // A new response begins (the first, or after a redirect or an interim 1xx).
+  void status_line(std::string_view line) {
+    response.headers.clear();
+    response.reason.clear();
+    headers_done = false;
+    auto rest = trim_ows(line.substr(std::min(line.find(' '), line.size())));
+    unsigned status = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), status);
+    response.status = ec == std::errc{} && status < 1000 ? static_cast<std::uint16_t>(status) : 0;
+    response.reason = std::string(trim_ows(std::string_view(end, rest.data() + rest.size())));
+  }
+
+  void end_of_head() {
+    if (response.status < 200) return;  // interim response; the real one follows
+    if (config.max_redirects != 0 && is_redirect(response)) {
+      waiting_since = Clock::now();  // libcurl follows it: wait for the next response
+      return;
+    }
+    headers_done = true;
+    last_data = Clock::now();
+  }
+
+  bool body_data(std::string_view data) {
+    if (!head_sent && !send_head()) return false;
+    last_data = Clock::now();
+    if (data.empty() || !hooks.on_data) return true;
+    if (hooks.on_data(data)) return true;
+    response.stopped = true;
+    return false;
+  }
+
+  // False stops the transfer.
+  bool tick() {
+    if (cancel && cancel->load(std::memory_order_relaxed)) {
+      cancelled = true;
+      return false;
+    }
+    const auto now = Clock::now();
+    if (!headers_done && now - waiting_since > config.response_timeout) {
+      own_error = fmt::format("Operation timed out after {} milliseconds waiting for the response",
+                              config.response_timeout.count());
+      return false;
+    }
+    if (headers_done && now - last_data > config.read_timeout) {
+      own_error = fmt::format("Operation timed out: nothing received for {} milliseconds",
+                              config.read_timeout.count());
+      return false;
+    }
+    return true;
+  }
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->header_line(std::string_view(data, size * count));
+  return size * count;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  return t->body_data(std::string_view(data, size * count)) ? size * count : 0;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Transfer*>(user)->tick() ? 0 : 1;
+}
+
+bool plain_header_text(std::string_view s) {
+  return s.find_first_of("\r\n") == s.npos && s.find('\0') == s.npos;
+}
+
+std::optional<std::string> header_lines(const Request& request, HeaderList& out) {
+  for (const auto& [name, value] : request.headers) {
+    if (name.empty() || !plain_header_text(name) || !plain_header_text(value) ||
+        name.find(':') != name.npos)
+      return "invalid request header: " + name;
+    if (!out.add(name + ": " + value)) return "out of memory";
+  }
+  if (request.json_body) {
+    if (!out.add("Content-Type: application/json")) return "out of memory";
+    if (!out.add("Expect:")) return "out of memory";  // no 100-continue round trip
+  }
+  return std::nullopt;
+}
+
+void set_options(CURL* c, const Config& config, const Request& request, curl_slist* headers,
+                 Transfer& t, char* error_buffer) {
+  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  if (!config.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, config.user_agent.c_str());
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config.connect_timeout.count()));
+  if (config.total_timeout)
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(config.total_timeout->count()));
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, config.max_redirects != 0 ? 1L : 0L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, config.max_redirects);
+  // Certificate and host name checks stay at libcurl's defaults: on.
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  if (request.json_body) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.json_body->data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.json_body->size()));
+  }
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
+}
+
+std::optional<std::uint64_t> content_length(const Response& head) {
+  auto text = head.header("content-length");
+  if (!text) return std::nullopt;
+  std::uint64_t n = 0;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
+  if (ec != std::errc{} || end != text->data() + text->size()) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+Config with_user_agent(Config config) {
+  config.user_agent = std::string(USER_AGENT);
+  return config;
+}
+
+Config standard_config() {
+  return with_user_agent(Config{});
+}
+
+std::optional<std::string_view> Response::header(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (key == name) return std::string_view(value);
+  return std::nullopt;
+}
+
+Client::Client(Config config) : config_(std::move(config)) {}
+Client::~Client() = default;
+Client::Client(Client&&) noexcept = default;
+Client& Client::operator=(Client&&) noexcept = default;
+
+Result Client::stream(const Request& request, const StreamHooks& hooks) {
+  if (!handle_) handle_ = std::make_unique<Handle>();
+  if (!handle_->curl) return std::unexpected(std::string("couldn't start an HTTP transfer"));
+  CURL* c = handle_->curl;
+  curl_easy_reset(c);  // keeps the connection cache
+
+  HeaderList headers;
+  if (auto bad = header_lines(request, headers)) return std::unexpected(*bad);
+  Transfer t{config_, hooks, request.cancel};
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  set_options(c, config_, request, headers.list, t, error_buffer);
+  const CURLcode code = curl_easy_perform(c);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+
+  if (code == CURLE_OK) {
+    if (!t.head_sent) t.send_head();  // an empty body: the head was not handed over yet
+    return std::move(t.response);
+  }
+  std::string description = !t.own_error.empty() ? t.own_error
+                            : t.cancelled        ? std::string("the transfer was cancelled")
+                            : error_buffer[0]    ? std::string(error_buffer)
+                                                 : std::string(curl_easy_strerror(code));
+  if (!t.headers_done) return std::unexpected(std::move(description));
+  if (!t.head_sent && !t.cancelled) t.send_head();
+  if (t.cancelled) t.response.stopped = true;
+  if (!t.response.stopped) t.response.body_error = std::move(description);
+  return std::move(t.response);
+}
+
+Result Client::fetch(const Request& request, std::uint64_t body_limit) {
+  std::string body;
+  bool too_large = false;
+  StreamHooks hooks;
+  hooks.on_head = [&](const Response& head) {
+    too_large = content_length(head).value_or(0) > body_limit;
+    return !too_large;
+  };
+  hooks.on_data = [&](std::string_view data) {
+    too_large = data.size() > body_limit - body.size();
+    if (!too_large) body.append(data);
+    return !too_large;
+  };
+  auto result = stream(request, hooks);
+  if (!result) return result;
+  if (too_large) {
+    result->stopped = false;
+    result->body_error = fmt::format("response body is larger than {} bytes", body_limit);
+  } else if (result->stopped) {  // only the cancel flag stops a whole read
+    result->body_error = "the transfer was cancelled";
+  } else if (!result->body_error) {
+    result->body = std::move(body);
+  }
+  return result;
+}
+
+Result Client::get(std::string url, std::uint64_t body_limit) {
+  return fetch(Request(std::move(url)), body_limit);
+}
+
+Result Client::post_json(std::string url, std::string json, std::uint64_t body_limit) {
+  Request request(std::move(url));
+  request.json_body = std::move(json);
+  return fetch(request, body_limit);
+}
+
+std::expected<std::string, std::string> body_text(Response response) {
+  if (response.body_error) return std::unexpected(std::move(*response.body_error));
+  if (!is_utf8(response.body))
+    return std::unexpected(std::string("response body is not valid UTF-8"));
+  return std::move(response.body);
+}
+
+std::string status_text(std::uint16_t status) {
+  static constexpr std::pair<std::uint16_t, std::string_view> kReasons[] = {
+      {100, "Continue"},
+      {101, "Switching Protocols"},
+      {102, "Processing"},
+      {103, "Early Hints"},
+      {200, "OK"},
+      {201, "Created"},
+      {202, "Accepted"},
+      {203, "Non-Authoritative Information"},
+      {204, "No Content"},
+      {205, "Reset Content"},
+      {206, "Partial Content"},
+      {207, "Multi-Status"},
+      {208, "Already Reported"},
+      {226, "IM Used"},
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {303, "See Other"},
+      {304, "Not Modified"},
+      {305, "Use Proxy"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {402, "Payment Required"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {407, "Proxy Authentication Required"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {411, "Length Required"},
+      {412, "Precondition Failed"},
+      {413, "Payload Too Large"},
+      {414, "URI Too Long"},
+      {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"},
+      {417, "Expectation Failed"},
+      {418, "I'm a teapot"},
+      {421, "Misdirected Request"},
+      {422, "Unprocessable Entity"},
+      {423, "Locked"},
+      {424, "Failed Dependency"},
+      {425, "Too Early"},
+      {426, "Upgrade Required"},
+      {428, "Precondition Required"},
+      {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"},
+      {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+      {505, "HTTP Version Not Supported"},
+      {506, "Variant Also Negotiates"},
+      {507, "Insufficient Storage"},
+      {508, "Loop Detected"},
+      {510, "Not Extended"},
+      {511, "Network Authentication Required"},
+  };
+  for (const auto& [code, reason] : kReasons)
+    if (code == status) return fmt::format("{} {}", status, reason);
+  return std::to_string(status);
+}
+
+bool is_utf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    std::size_t extra = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      if (c == 0xE0) lo = 0xA0;  // no overlong forms
+      if (c == 0xED) hi = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      if (c == 0xF0) lo = 0x90;  // no overlong forms
+      if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+      return false;
+    }
+    if (static_cast<std::size_t>(end - p) <= extra) return false;
+    if (p[1] < lo || p[1] > hi) return false;
+    for (std::size_t i = 2; i <= extra; ++i)
+      if (p[i] < 0x80 || p[i] > 0xBF) return false;
+    p += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace quell::http

@@ -1,0 +1,189 @@
+#include "launcher/manifest_source.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "launcher/http.hpp"
+#include "launcher/version.hpp"
+#include "tarn_shared/text.hpp"
+
+namespace quell {
+
+namespace {
+
+std::string system_message(int error) {
+  return std::system_category().message(error);
+}
+
+// The whole file as UTF-8 text, or the system's description of the failure.
+std::expected<std::string, std::string> read_text_file(std::string_view path) {
+  if (path.find('\0') != path.npos) return std::unexpected(system_message(EINVAL));
+  const std::string name(path);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(system_message(errno));
+  std::string text;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(system_message(error));
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!http::is_utf8(text)) return std::unexpected(std::string("the file is not valid UTF-8 text"));
+  return text;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::expected<std::string, std::string> fetch_over_http(std::string_view source) {
+  http::Client client(http::standard_config());
+  auto response = client.get(std::string(source), kManifestBodyLimit);
+  if (!response) return std::unexpected("Couldn't reach the update server: " + response.error());
+  if (response->status != 200)
+    return std::unexpected(fmt::format("Update server answered {} for the manifest.",
+                                       http::status_text(response->status)));
+  auto text = http::body_text(std::move(*response));
+  if (!text) return std::unexpected("Manifest download failed: " + text.error());
+  return text;
+}
+
+std::expected<std::string, std::string> read_local(std::string_view source) {
+  std::string_view path = source;
+  if (path.starts_with("file://")) path.remove_prefix(7);
+  auto text = read_text_file(path);
+  if (!text)
+    return std::unexpected(fmt::format("Couldn't read manifest {}: {}", source, text.error()));
+  return text;
+}
+
+// The parent folder of a local path; empty when it has none.
+std::string_view parent_folder(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const auto slash = path.rfind('/');
+  if (slash == path.npos) return {};
+  if (path == "/") return {};  // the root has no parent
+  std::string_view parent = path.substr(0, slash);
+  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
+  return parent.empty() ? std::string_view("/") : parent;
+}
+
+std::uint64_t version_piece(std::string_view piece) {
+  piece = tarn_shared::trim_white_space(piece);
+  if (piece.starts_with('+')) piece.remove_prefix(1);
+  std::uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), n);
+  if (piece.empty() || ec != std::errc{} || end != piece.data() + piece.size()) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::expected<FetchedManifest, std::string> fetch_manifest(std::string_view source) {
+  const bool web = source.starts_with("http://") || source.starts_with("https://");
+  auto text = web ? fetch_over_http(source) : read_local(source);
+  if (!text) return std::unexpected(text.error());
+  auto manifest = parse_manifest(*text);
+  if (!manifest) return std::unexpected(manifest.error());
+  return FetchedManifest{std::move(*manifest), std::move(*text)};
+}
+
+void save_manifest_cache(const std::filesystem::path& install_root, std::string_view text) {
+  std::error_code ec;
+  std::filesystem::create_directories(install_root, ec);
+  // Written beside the cache and renamed over it, so a failed write never
+  // leaves half a cache.
+  const auto cache = install_root / "manifest.cache.json";
+  const auto temp = install_root / fmt::format(".manifest.cache.json.{}.tmp", ::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  const bool written = write_all(fd, text);
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(temp.c_str(), cache.c_str()) != 0) ::unlink(temp.c_str());
+}
+
+std::optional<Manifest> load_manifest_cache(const std::filesystem::path& install_root) {
+  auto text = read_text_file((install_root / "manifest.cache.json").string());
+  if (!text) return std::nullopt;
+  auto manifest = parse_manifest(*text);
+  if (!manifest) return std::nullopt;
+  return std::move(*manifest);
+}
+
+std::string resolve_url(std::string_view base, std::string_view reference) {
+  if (reference.find("://") != reference.npos) return std::string(reference);
+  if (base.empty() && reference.empty()) return {};
+  if (!reference.empty() && (base.empty() || reference.starts_with('/')))
+    return std::string(reference);
+  if (reference.starts_with("file:")) return std::string(reference.substr(5));
+  if (const auto scheme = base.find("://"); scheme != base.npos) {
+    const std::string_view cut = base.substr(0, std::min(base.find_first_of("#?"), base.size()));
+    const auto slash = cut.rfind('/');
+    if (slash != cut.npos && slash >= scheme + 3)
+      return std::string(cut.substr(0, slash + 1)) + std::string(reference);
+    return std::string(cut) + "/" + std::string(reference);
+  }
+  const std::string_view parent = parent_folder(base);
+  if (parent.empty()) return std::string(reference);
+  if (parent.back() == '/') return std::string(parent) + std::string(reference);
+  return std::string(parent) + "/" + std::string(reference);
+}
+
+Version parse_version(std::string_view text) {
+  text = tarn_shared::trim_white_space(text);
+  while (text.starts_with('v') || text.starts_with('V')) text.remove_prefix(1);
+  Version version;
+  std::string_view numbers = text;
+  if (const auto sep = text.find_first_of("-+"); sep != text.npos) {
+    numbers = text.substr(0, sep);
+    version.suffix = std::string(text.substr(sep + 1));
+  }
+  for (;;) {
+    const auto dot = numbers.find('.');
+    version.numbers.push_back(version_piece(numbers.substr(0, dot)));
+    if (dot == numbers.npos) break;
+    numbers.remove_prefix(dot + 1);
+  }
+  return version;
+}
+
+std::strong_ordering compare_versions(const Version& a, const Version& b) {
+  const std::size_t length = std::max(a.numbers.size(), b.numbers.size());
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint64_t x = i < a.numbers.size() ? a.numbers[i] : 0;
+    const std::uint64_t y = i < b.numbers.size() ? b.numbers[i] : 0;
+    if (x != y) return x <=> y;
+  }
+  if (a.suffix && b.suffix) return *a.suffix <=> *b.suffix;
+  if (a.suffix) return std::strong_ordering::less;
+  if (b.suffix) return std::strong_ordering::greater;
+  return std::strong_ordering::equal;
+}
+
+bool launcher_too_old(const Manifest& manifest) {
+  if (!manifest.min_launcher) return false;
+  return compare_versions(parse_version(LAUNCHER_VERSION), parse_version(*manifest.min_launcher)) <
+         0;
+}
+
+}  // namespace quell

@@ -1,0 +1,57 @@
+// Where the release manifest comes from, its cache in the install root, and
+// the questions it poses: where a reference points, and whether this
+// launcher is too old for the release.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launcher/manifest.hpp"
+
+namespace quell {
+
+// The largest manifest body read over HTTP.
+inline constexpr std::uint64_t kManifestBodyLimit = 4 * 1024 * 1024;
+
+struct FetchedManifest {
+  Manifest manifest;
+  std::string text;  // exactly as fetched, for the cache
+};
+
+// Reads the manifest from an "http://" or "https://" address, a "file://"
+// address or a plain path (prefixes matched case-sensitively) and parses it.
+// Blocking. The error is a finished message.
+std::expected<FetchedManifest, std::string> fetch_manifest(std::string_view source);
+
+// Writes "manifest.cache.json" in the install root (created if missing).
+// Failures are ignored; a failed write leaves the old cache in place.
+void save_manifest_cache(const std::filesystem::path& install_root, std::string_view text);
+// Reads and parses the cache; any failure gives nothing.
+std::optional<Manifest> load_manifest_cache(const std::filesystem::path& install_root);
+
+// Resolves a package or picture reference against the manifest source.
+std::string resolve_url(std::string_view base, std::string_view reference);
+
+struct Version {
+  std::vector<std::uint64_t> numbers;  // never empty
+  std::optional<std::string> suffix;   // after the first "-" or "+"
+
+  bool operator==(const Version&) const = default;
+};
+
+// "v1.2.3-rc1" -> {1, 2, 3} and "rc1". Pieces that are not numbers read as 0.
+Version parse_version(std::string_view text);
+// Numbers first (the shorter list padded with zeros), then: a suffix ranks
+// below none, two suffixes compare bytewise.
+std::strong_ordering compare_versions(const Version& a, const Version& b);
+
+// True when the manifest names a "min_launcher" above this launcher.
+bool launcher_too_old(const Manifest& manifest);
+
+}  // namespace quell

@@ -1,0 +1,469 @@
+#include "launcher/http.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/support/http_server.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace quell::http {
+namespace {
+
+using namespace std::chrono_literals;
+using test::closed_port;
+using test::HttpServer;
+using test::RecordedRequest;
+using test::Reply;
+
+Request ranged(std::string url, std::string range) {
+  Request r(std::move(url));
+  r.headers.emplace_back("Range", std::move(range));
+  return r;
+}
+
+StreamHooks hooks_of(std::function<bool(const Response&)> on_head,
+                     std::function<bool(std::string_view)> on_data) {
+  StreamHooks h;
+  h.on_head = std::move(on_head);
+  h.on_data = std::move(on_data);
+  return h;
+}
+
+std::string bytes(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+  return s;
+}
+
+TEST(HttpClient, GetReturnsStatusHeadersAndBodyAndSendsTheUserAgent) {
+  HttpServer server;
+  Reply reply = Reply::text(200, "hello", "text/plain");
+  reply.headers.emplace_back("X-Custom-Thing", "  some value ");
+  server.reply("/a", reply);
+
+  Client client(standard_config());
+  auto r = client.fetch(ranged(server.url("/a"), "bytes=3-"), kNoLimit);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->reason, "OK");
+  EXPECT_EQ(r->body, "hello");
+  EXPECT_FALSE(r->body_error);
+  EXPECT_EQ(r->header("x-custom-thing"), "some value");
+  EXPECT_EQ(r->header("content-type"), "text/plain");
+  EXPECT_EQ(r->header("X-Custom-Thing"), std::nullopt);  // names are lower case
+
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].header("user-agent"), "QuellMoorLauncher/0.3.0");
+  EXPECT_EQ(seen[0].header("range"), "bytes=3-");
+}
+
+TEST(HttpClient, WithUserAgentReplacesAnyEarlierOne) {
+  Config config;
+  config.user_agent = "something else";
+  config.connect_timeout = 2s;
+  Config changed = with_user_agent(config);
+  EXPECT_EQ(changed.user_agent, "QuellMoorLauncher/0.3.0");
+  EXPECT_EQ(changed.connect_timeout, 2s);
+
+  Config standard = standard_config();
+  EXPECT_EQ(standard.user_agent, "QuellMoorLauncher/0.3.0");
+  EXPECT_EQ(standard.connect_timeout, 15s);
+  EXPECT_EQ(standard.response_timeout, 30s);
+  EXPECT_EQ(standard.read_timeout, 30s);
+  EXPECT_FALSE(standard.total_timeout);
+}
+
+TEST(HttpClient, ErrorStatusesAreResponses) {
+  HttpServer server;
+  for (int status : {204, 404, 416, 500, 503}) {
+    const std::string path = "/s" + std::to_string(status);
+    server.reply(path, Reply::text(status, status == 204 ? "" : "body of " + path));
+    Client client(standard_config());
+    auto r = client.get(server.url(path), kNoLimit);
+    ASSERT_TRUE(r.has_value()) << status << ": " << r.error();
+    EXPECT_EQ(r->status, status);
+    EXPECT_EQ(r->body, status == 204 ? "" : "body of " + path);
+  }
+}
+
+TEST(HttpClient, FollowsRedirectsAndReportsTheFinalResponse) {
+  HttpServer server;
+  Reply first = Reply::redirect("/second", 301);
+  first.headers.emplace_back("X-From", "first");
+  first.body = "moved; this text is not part of the answer";
+  server.reply("/first", first);
+  server.reply("/second", Reply::redirect(server.url("/final"), 307));
+  server.reply("/final", Reply::text(200, "arrived"));
+
+  Client client(standard_config());
+  auto r = client.get(server.url("/first"), kNoLimit);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "arrived");
+  EXPECT_EQ(r->header("x-from"), std::nullopt);
+  EXPECT_EQ(r->header("location"), std::nullopt);
+  EXPECT_EQ(server.count("/final"), 1u);
+}
+
+TEST(HttpClient, ARedirectLoopEndsWithAnError) {
+  HttpServer server;
+  server.reply("/loop", Reply::redirect("/loop"));
+  Client client(standard_config());
+  auto r = client.get(server.url("/loop"), kNoLimit);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().find("redirects"), std::string::npos) << r.error();
+  EXPECT_EQ(server.count("/loop"), 11u);  // the first request and ten redirects
+}
+
+TEST(HttpClient, RedirectsToOtherSchemesAreRefused) {
+  HttpServer server;
+  test::TempDir dir;
+  test::write_file(dir / "secret", "local file");
+  server.reply("/away", Reply::redirect("file://" + (dir / "secret").string()));
+  Client client(standard_config());
+  auto r = client.get(server.url("/away"), kNoLimit);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_FALSE(r.error().empty());
+}
+
+TEST(HttpClient, PostsCompactJson) {
+  HttpServer server;
+  server.route("POST", "/api/signin", [](const RecordedRequest& req) {
+    return Reply::json(200, "{\"echo\":" + req.body + "}");
+  });
+  Client client(with_user_agent({}));
+  auto r = client.post_json(server.url("/api/signin"), R"({"a":1,"b":"x"})", 1024);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(r->body, R"({"echo":{"a":1,"b":"x"}})");
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].header("content-type"), "application/json");
+  EXPECT_EQ(seen[0].header("expect"), std::nullopt);
+  EXPECT_EQ(seen[0].body, R"({"a":1,"b":"x"})");
+}
+
+TEST(HttpClient, BodiesOverTheLimitAreNotRead) {
+  HttpServer server;
+  server.reply("/exact", Reply::text(200, bytes(1000)));
+  server.reply("/declared", Reply::text(200, bytes(1001)));
+  Reply chunked = Reply::text(200, bytes(5000));
+  chunked.chunked = true;
+  chunked.chunk_size = 700;
+  server.reply("/chunked", chunked);
+
+  Client client(standard_config());
+  auto exact = client.get(server.url("/exact"), 1000);
+  ASSERT_TRUE(exact.has_value()) << exact.error();
+  EXPECT_EQ(exact->body.size(), 1000u);
+  EXPECT_FALSE(exact->body_error);
+
+  for (const char* path : {"/declared", "/chunked"}) {
+    auto r = client.get(server.url(path), 1000);
+    ASSERT_TRUE(r.has_value()) << path << ": " << r.error();
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "") << path;
+    EXPECT_EQ(r->body_error, "response body is larger than 1000 bytes") << path;
+    EXPECT_FALSE(r->stopped);
+  }
+}
+
+TEST(HttpClient, NoResponseIsAnErrorInLibcurlsWords) {
+  Client client(standard_config());
+  auto refused = client.get("http://127.0.0.1:" + std::to_string(closed_port()) + "/", kNoLimit);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().find("onnect"), std::string::npos) << refused.error();
+
+  for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/hostname", "no scheme at all", ""}) {
+    auto r = client.get(url, kNoLimit);
+    ASSERT_FALSE(r.has_value()) << url;
+    EXPECT_FALSE(r.error().empty());
+  }
+}
+
+TEST(HttpClient, RequestHeadersCannotSmuggleLines) {
+  HttpServer server;
+  server.reply("/", Reply::text(200, "x"));
+  Client client(standard_config());
+  auto r = client.fetch(ranged(server.url("/"), "bytes=0-\r\nX-Evil: 1"), kNoLimit);
+  EXPECT_FALSE(r.has_value());
+  EXPECT_EQ(server.count("/"), 0u);
+}
+
+TEST(HttpClient, ASelfSignedServerIsRefused) {
+  auto server = HttpServer::tls();
+  server->reply("/manifest.json", Reply::text(200, "{}"));
+  Client client(standard_config());
+  auto r = client.get(server->url("/manifest.json"), kNoLimit);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().find("certificate"), std::string::npos) << r.error();
+  EXPECT_EQ(server->count("/manifest.json"), 0u);
+}
+
+TEST(HttpClient, ResponseTimeOutEndsAWaitForTheHead) {
+  HttpServer server;
+  Reply late = Reply::text(200, "late");
+  late.head_delay = 20s;
+  server.reply("/late", late);
+  Config config = standard_config();
+  config.response_timeout = 300ms;
+  Client client(config);
+  const auto start = std::chrono::steady_clock::now();
+  auto r = client.get(server.url("/late"), kNoLimit);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().find("timed out"), std::string::npos) << r.error();
+  EXPECT_LT(took, 5s);
+}
+
+TEST(HttpClient, ReadTimeOutEndsAStalledBody) {
+  HttpServer server;
+  // Pauses shorter than the time-out, adding up to more than it: read whole.
+  Reply steady = Reply::text(200, bytes(500));
+  steady.chunk_size = 100;
+  steady.chunk_delay = 150ms;
+  server.reply("/steady", steady);
+  // After the head, the body's first piece is 20 s away.
+  Reply slow = steady;
+  slow.chunk_delay = 20s;
+  server.reply("/slow", slow);
+
+  Config config = standard_config();
+  config.read_timeout = 300ms;
+  Client client(config);
+  auto steady_read = client.get(server.url("/steady"), kNoLimit);
+  ASSERT_TRUE(steady_read.has_value()) << steady_read.error();
+  EXPECT_FALSE(steady_read->body_error);
+  EXPECT_EQ(steady_read->body.size(), 500u);
+
+  const auto start = std::chrono::steady_clock::now();
+  auto r = client.get(server.url("/slow"), kNoLimit);
+  ASSERT_TRUE(r.has_value()) << r.error();  // the head came
+  EXPECT_EQ(r->status, 200);
+  ASSERT_TRUE(r->body_error);
+  EXPECT_NE(r->body_error->find("timed out"), std::string::npos) << *r->body_error;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST(HttpClient, WholeCallTimeOutWhenConfigured) {
+  HttpServer server;
+  Reply slow = Reply::text(200, bytes(100));
+  slow.chunk_size = 10;
+  slow.chunk_delay = 150ms;  // steady progress, never idle long
+  server.reply("/slow", slow);
+  Config config = standard_config();
+  config.total_timeout = 500ms;
+  Client client(config);
+  auto r = client.get(server.url("/slow"), kNoLimit);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r->body_error);
+  EXPECT_NE(r->body_error->find("timed out"), std::string::npos) << *r->body_error;
+}
+
+TEST(HttpClient, ATruncatedBodyIsABodyError) {
+  HttpServer server;
+  Reply cut = Reply::text(200, bytes(1000));
+  cut.cut_after = 400;
+  server.reply("/cut", cut);
+  Client client(standard_config());
+  auto r = client.get(server.url("/cut"), kNoLimit);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "");
+  ASSERT_TRUE(r->body_error);
+  EXPECT_FALSE(r->body_error->empty());
+}
+
+TEST(HttpClient, StreamHandsOverTheHeadThenTheBodyInOrder) {
+  HttpServer server;
+  const std::string content = bytes(300'000);
+  server.serve_bytes("/pkg.zip", content);
+
+  Client client(standard_config());
+  std::vector<std::string> events;
+  std::string received;
+  auto hooks = hooks_of(
+      [&](const Response& head) {
+        events.push_back(std::to_string(head.status) + " " +
+                         std::string(head.header("content-range").value_or("-")));
+        return true;
+      },
+      [&](std::string_view data) {
+        if (events.size() == 1) events.push_back("data");
+        received.append(data);
+        return true;
+      });
+  auto r = client.stream(ranged(server.url("/pkg.zip"), "bytes=1000-"), hooks);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(r->status, 206);
+  EXPECT_EQ(r->body, "");
+  EXPECT_FALSE(r->body_error);
+  EXPECT_EQ(events, (std::vector<std::string>{"206 bytes 1000-299999/300000", "data"}));
+  EXPECT_EQ(received, content.substr(1000));
+}
+
+TEST(TestHttpServer, RangeRepliesAreExact) {
+  HttpServer server;
+  server.serve_bytes("/f", "0123456789");
+  struct Case {
+    std::optional<std::string> range;
+    int status;
+    std::string content_range;  // "-": none
+    std::string body;
+  };
+  const Case cases[] = {
+      {std::nullopt, 200, "-", "0123456789"},      {"bytes=0-", 206, "bytes 0-9/10", "0123456789"},
+      {"bytes=4-", 206, "bytes 4-9/10", "456789"}, {"bytes=9-", 206, "bytes 9-9/10", "9"},
+      {"bytes=10-", 416, "bytes */10", ""},        {"bytes=11-", 416, "bytes */10", ""},
+      {"bytes=2-5", 200, "-", "0123456789"},  // only open ranges are honoured
+  };
+  Client client(standard_config());
+  for (const auto& c : cases) {
+    auto r = client.fetch(c.range ? ranged(server.url("/f"), *c.range) : Request(server.url("/f")),
+                          kNoLimit);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(r->status, c.status) << c.range.value_or("none");
+    EXPECT_EQ(r->header("content-range").value_or("-"), c.content_range);
+    EXPECT_EQ(r->header("accept-ranges"), "bytes");
+    EXPECT_EQ(r->body, c.body);
+  }
+}
+
+TEST(HttpClient, StreamHooksCanStopTheTransfer) {
+  HttpServer server;
+  server.serve_bytes("/big", bytes(2'000'000));
+  Client client(standard_config());
+
+  int data_calls = 0;
+  auto at_head = client.stream(Request(server.url("/big")),
+                               hooks_of([](const Response&) { return false; },
+                                        [&](std::string_view) { return ++data_calls, true; }));
+  ASSERT_TRUE(at_head.has_value()) << at_head.error();
+  EXPECT_TRUE(at_head->stopped);
+  EXPECT_FALSE(at_head->body_error);
+  EXPECT_EQ(data_calls, 0);
+
+  std::size_t got = 0;
+  auto in_body =
+      client.stream(Request(server.url("/big")), hooks_of(nullptr, [&](std::string_view d) {
+                      got += d.size();
+                      return got < 100'000;
+                    }));
+  ASSERT_TRUE(in_body.has_value()) << in_body.error();
+  EXPECT_TRUE(in_body->stopped);
+  EXPECT_FALSE(in_body->body_error);
+  EXPECT_LT(got, 2'000'000u);
+}
+
+TEST(HttpClient, TheCancelFlagStopsASlowTransfer) {
+  HttpServer server;
+  Reply slow = Reply::text(200, bytes(1000));
+  slow.chunk_size = 10;
+  slow.chunk_delay = 10s;
+  server.reply("/slow", slow);
+  Client client(standard_config());
+  std::atomic<bool> cancel = false;
+  Request request(server.url("/slow"));
+  request.cancel = &cancel;
+  // Runs the call while another thread sets the flag after 200 ms.
+  auto cancelled_after_a_while = [&](auto call) {
+    cancel = false;
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(200ms);
+      cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto r = call();
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    return r;
+  };
+
+  auto streamed = cancelled_after_a_while([&] { return client.stream(request, {}); });
+  ASSERT_TRUE(streamed.has_value()) << streamed.error();
+  EXPECT_TRUE(streamed->stopped);
+  EXPECT_FALSE(streamed->body_error);
+
+  auto whole = cancelled_after_a_while([&] { return client.fetch(request, kNoLimit); });
+  ASSERT_TRUE(whole.has_value()) << whole.error();
+  EXPECT_EQ(whole->body, "");
+  EXPECT_EQ(whole->body_error, "the transfer was cancelled");
+
+  auto before = client.stream(request, {});
+  EXPECT_FALSE(before.has_value());  // set before the head: no response
+}
+
+TEST(HttpClient, StreamReportsAHeadWithAnEmptyBody) {
+  HttpServer server;
+  server.reply("/empty", Reply::text(204, ""));
+  Client client(standard_config());
+  int heads = 0;
+  auto r =
+      client.stream(Request(server.url("/empty")),
+                    hooks_of([&](const Response& h) { return ++heads, h.status == 204; }, nullptr));
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(heads, 1);
+}
+
+TEST(HttpClient, UsesAProxyFromTheEnvironment) {
+  HttpServer proxy;
+  proxy.route("GET", "http://updates.quellmoor.invalid/m.json",
+              [](const RecordedRequest&) { return Reply::text(200, "via proxy"); });
+  test::ScopedEnv env("http_proxy", proxy.url("").c_str());
+  test::ScopedEnv no("no_proxy", nullptr);
+  test::ScopedEnv no_upper("NO_PROXY", nullptr);
+  Client client(standard_config());
+  auto r = client.get("http://updates.quellmoor.invalid/m.json", kNoLimit);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(r->body, "via proxy");
+}
+
+TEST(HttpText, BodyTextChecksUtf8AndCarriesBodyErrors) {
+  Response ok;
+  ok.body = "gr\xC3\xBC\xC3\x9F";
+  EXPECT_EQ(body_text(ok), "gr\xC3\xBC\xC3\x9F");
+  Response bad;
+  bad.body = "\xFF";
+  EXPECT_EQ(body_text(bad).error(), "response body is not valid UTF-8");
+  Response failed;
+  failed.body_error = "transfer closed";
+  EXPECT_EQ(body_text(failed).error(), "transfer closed");
+}
+
+TEST(HttpText, Utf8Validation) {
+  struct Case {
+    std::string_view bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"\xC3\xA9", true},           // é
+      {"\xE2\x82\xAC", true},       // €
+      {"\xF0\x9F\x98\x80", true},   // U+1F600
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\xC0\xAF", false},          // overlong "/"
+      {"\xE0\x80\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xE2\x82", false},          // cut short
+      {"\x80", false},              // lone continuation
+      {std::string_view("a\0b", 3), true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(is_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+}
+
+TEST(HttpText, StatusTextHasTheStandardReason) {
+  EXPECT_EQ(status_text(404), "404 Not Found");
+  EXPECT_EQ(status_text(204), "204 No Content");
+  EXPECT_EQ(status_text(503), "503 Service Unavailable");
+  EXPECT_EQ(status_text(599), "599");
+}
+
+}  // namespace
+}  // namespace quell::http
