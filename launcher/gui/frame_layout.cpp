@@ -54,9 +54,11 @@ std::optional<BadgeText> online_badge(const Manifest* manifest, const WorldStatu
   std::uint64_t players = 0;
   for (const WorldEntry& world : manifest->worlds) {
     const auto it = worlds.find(world.id);
-    if (it == worlds.end() || it->second.state != WorldStatus::State::Online) continue;
+    if (it == worlds.end()) continue;
+    const auto* online = std::get_if<WorldStatus::Online>(&it->second.state);
+    if (online == nullptr) continue;
     any_online = true;
-    players += it->second.players;
+    players += online->players;
   }
   if (any_online)
     return BadgeText{fmt::format("{} ONLINE", group_thousands(players)), Palette::good};

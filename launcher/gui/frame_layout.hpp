@@ -7,13 +7,18 @@
 #include <string>
 #include <string_view>
 
-#include "launcher/gui/chrome/geometry.hpp"
 #include "launcher/gui/chrome/palette.hpp"
 #include "launcher/gui/page.hpp"
-#include "launcher/gui/world_status.hpp"
+#include "launcher/gui/toolkit/geometry.hpp"
 #include "launcher/manifest.hpp"
+#include "tarn_shared/protocol/world_status.hpp"
 
 namespace quell::gui {
+
+using tarn_shared::protocol::WorldStatus;
+using tarn_shared::protocol::WorldStatusMap;
+using ui::Rect;
+using ui::Vec2;
 
 inline constexpr float kTopBarHeight = 52;
 inline constexpr float kRailWidth = 92;

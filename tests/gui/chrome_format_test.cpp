@@ -5,23 +5,21 @@
 
 #include "launcher/gui/chrome/format.hpp"
 #include "launcher/gui/chrome/palette.hpp"
-#include "launcher/gui/chrome/text_case.hpp"
 
 namespace quell::gui {
 namespace {
 
 TEST(Colors, OpacityAndMixingRoundAsThePalettesTranslucentColoursNeedThem) {
   // The Parts write these premultiplied bytes next to their rules.
-  EXPECT_EQ(at_opacity(Palette::accent, 0.1f), (Color{23, 10, 4, 26}));
-  EXPECT_EQ(at_opacity(Palette::accent, 0.25f), (Color{58, 25, 10, 64}));
-  EXPECT_EQ(at_opacity(Palette::warn, 0.35f), (Color{78, 59, 23, 89}));
-  EXPECT_EQ(at_opacity(Palette::warn, 0.75f), (Color{167, 126, 50, 191}));
-  EXPECT_EQ(at_opacity(Palette::text, 1.5f), (Color{255, 255, 255, 255}));  // clamped bytes
-  EXPECT_EQ(at_opacity(Palette::text, -1.0f), kTransparent);
+  EXPECT_EQ(Palette::accent.scaled(0.1f), (Color{23, 10, 4, 26}));
+  EXPECT_EQ(Palette::accent.scaled(0.25f), (Color{58, 25, 10, 64}));
+  EXPECT_EQ(Palette::warn.scaled(0.35f), (Color{78, 59, 23, 89}));
+  EXPECT_EQ(Palette::warn.scaled(0.75f), (Color{167, 126, 50, 191}));
+  EXPECT_EQ(Palette::text.scaled(1.5f), Palette::text);  // the opacity is clamped
   // Halves go away from zero, both upwards and downwards.
   EXPECT_EQ(mix(rgb(31, 28, 25), rgb(44, 39, 34), 0.5f), rgb(38, 34, 30));
   EXPECT_EQ(mix(rgb(44, 39, 34), rgb(31, 28, 25), 0.5f), rgb(38, 34, 30));
-  EXPECT_EQ(mix(Palette::accent, kTransparent, 1.0f), kTransparent);
+  EXPECT_EQ(mix(Palette::accent, ui::TRANSPARENT, 1.0f), ui::TRANSPARENT);
   EXPECT_EQ(mix(Palette::accent, Palette::hot, 2.0f), (Color{255, 158, 90, 255}));
   EXPECT_EQ(scaled_opaque(rgb(52, 46, 40), 0.5f), (Color{26, 23, 20, 128}));
 }
@@ -85,18 +83,6 @@ TEST(SizeSuffix, NamesThePackageSizeOfThePlatformOnly) {
   EXPECT_EQ(size_suffix(&manifest, "empty"), "  \u00b7  0 B");
   EXPECT_EQ(size_suffix(&manifest, "windows"), "");
   EXPECT_EQ(size_suffix(nullptr, "macos-universal"), "");
-}
-
-TEST(UpperCase, FollowsUnicodeIncludingOneToManyMappings) {
-  EXPECT_EQ(upper_case("heLLo 42"), "HELLO 42");
-  EXPECT_EQ(upper_case("élan ǆ ω ж"), "ÉLAN Ǆ Ω Ж");
-  EXPECT_EQ(upper_case("straße ﬁn"), "STRASSE FIN");
-  EXPECT_EQ(upper_case("a\xff"
-                       "b"),
-            "A\xff"
-            "B");  // invalid bytes pass through
-  EXPECT_EQ(first_character("ærin"), "æ");
-  EXPECT_EQ(first_character("\xc3"), "\xc3");
 }
 
 }  // namespace

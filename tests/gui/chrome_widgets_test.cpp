@@ -6,6 +6,7 @@
 #include "launcher/gui/chrome/buttons.hpp"
 #include "launcher/gui/chrome/page_switch.hpp"
 #include "launcher/gui/chrome/paint_helpers.hpp"
+#include "tests/gui/world_states.hpp"
 
 namespace quell::gui {
 namespace {
@@ -73,15 +74,14 @@ TEST(WorldStatusLine, SaysStateLatencyBandAndSuffix) {
     const char* text;
   };
   const Case cases[] = {
-      {WorldStatus::checking(), "", Palette::dim, "Checking..."},
-      {WorldStatus::offline(), " EU ", Palette::bad, "Offline  \u00b7  EU"},
-      {WorldStatus::offline(), "   ", Palette::bad, "Offline"},
-      {WorldStatus::online(1, 2000, 12), "", Palette::good, "1 players  \u00b7  12 ms"},
-      {WorldStatus::online(1203, 2000, 80), "", Palette::good, "1,203 players  \u00b7  80 ms"},
-      {WorldStatus::online(5, 2000, 81), "", Palette::warn, "5 players  \u00b7  81 ms"},
-      {WorldStatus::online(5, 2000, 160), "US", Palette::warn,
-       "5 players  \u00b7  160 ms  \u00b7  US"},
-      {WorldStatus::online(5, 2000, 161), "", Palette::bad, "5 players  \u00b7  161 ms"},
+      {test::checking(), "", Palette::dim, "Checking..."},
+      {test::offline(), " EU ", Palette::bad, "Offline  \u00b7  EU"},
+      {test::offline(), "   ", Palette::bad, "Offline"},
+      {test::online(1, 2000, 12), "", Palette::good, "1 players  \u00b7  12 ms"},
+      {test::online(1203, 2000, 80), "", Palette::good, "1,203 players  \u00b7  80 ms"},
+      {test::online(5, 2000, 81), "", Palette::warn, "5 players  \u00b7  81 ms"},
+      {test::online(5, 2000, 160), "US", Palette::warn, "5 players  \u00b7  160 ms  \u00b7  US"},
+      {test::online(5, 2000, 161), "", Palette::bad, "5 players  \u00b7  161 ms"},
   };
   for (const auto& c : cases) {
     const auto [color, text] = world_status_line(c.suffix, c.status);
@@ -125,7 +125,7 @@ TEST(Placeholder, StripesStandStillOrRepeatEvery22Over30Seconds) {
 TEST(Glow, RingsFadeOutwards) {
   // f = (1 - i/7) * strength * 0.22; the colour's own alpha is ignored.
   EXPECT_EQ(glow_ring_fill(Palette::accent, 1, 1), (Color{44, 18, 7, 48}));
-  EXPECT_EQ(glow_ring_fill(at_opacity(Palette::accent, 0.5f), 1, 1), (Color{22, 9, 4, 48}));
+  EXPECT_EQ(glow_ring_fill(Palette::accent.scaled(0.5f), 1, 1), (Color{22, 9, 4, 48}));
   EXPECT_EQ(glow_ring_fill(Palette::accent, 0.25f, 6), (Color{2, 1, 0, 2}));
   EXPECT_EQ(glow_ring_fill(Palette::accent, 100, 1), (Color{232, 98, 38, 255}));
 }

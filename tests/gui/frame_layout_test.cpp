@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/gui/world_states.hpp"
+
 namespace quell::gui {
 namespace {
 
@@ -59,11 +61,11 @@ TEST(OnlineBadge, FirstMatchingRowOfTheTableWins) {
   const Manifest none = with_worlds({});
   const Manifest three = with_worlds({1, 2, 3});
   const WorldStatusMap empty;
-  const WorldStatusMap quiet = {{1, WorldStatus::checking()}, {2, WorldStatus::offline()}};
-  const WorldStatusMap busy = {{1, WorldStatus::online(1200, 2000, 30)},
-                               {2, WorldStatus::online(34, 2000, 30)},
-                               {3, WorldStatus::online(0, 2000, 30)},
-                               {9, WorldStatus::online(5000, 9000, 30)}};  // not in the manifest
+  const WorldStatusMap quiet = {{1, test::checking()}, {2, test::offline()}};
+  const WorldStatusMap busy = {{1, test::online(1200, 2000, 30)},
+                               {2, test::online(34, 2000, 30)},
+                               {3, test::online(0, 2000, 30)},
+                               {9, test::online(5000, 9000, 30)}};  // not in the manifest
   const BadgeText offline{"OFFLINE MODE", Palette::bad};
   const BadgeText checking{"CHECKING WORLDS", Palette::dim};
   struct Case {
@@ -95,8 +97,8 @@ TEST(OnlineBadge, FirstMatchingRowOfTheTableWins) {
 
 TEST(OnlineBadge, SumsPastTheThirtyTwoBitRange) {
   const Manifest two = with_worlds({1, 2});
-  const WorldStatusMap full = {{1, WorldStatus::online(4'000'000'000, 0, 1)},
-                               {2, WorldStatus::online(4'000'000'000, 0, 1)}};
+  const WorldStatusMap full = {{1, test::online(4'000'000'000, 0, 1)},
+                               {2, test::online(4'000'000'000, 0, 1)}};
   EXPECT_EQ(online_badge(&two, full, true, true)->text, "8,000,000,000 ONLINE");
 }
 

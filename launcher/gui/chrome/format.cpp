@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "launcher/gui/chrome/text_case.hpp"
+#include "launcher/gui/toolkit/upper_case.hpp"
 #include "launcher/paths.hpp"
-#include "shared/tarn_shared/text.hpp"
+#include "tarn_shared/text.hpp"
 
 namespace quell::gui {
 namespace {
@@ -55,7 +55,7 @@ std::string format_date(std::string_view text) {
       return fmt::format("{} {} {}", *day, kMonths[*month - 1], *year);
     }
   }
-  return upper_case(trimmed);
+  return ui::to_upper(trimmed);
 }
 
 std::string group_thousands(std::uint64_t n) {

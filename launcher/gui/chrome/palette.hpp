@@ -1,20 +1,19 @@
-// The window's one set of colours and the two ways the screens derive
-// translucent colours from them: a colour at an opacity, and a mixture of two.
+// The window's one set of colours and the ways the screens derive
+// translucent colours from them: a colour at an opacity (ui::Color::scaled),
+// a mixture of two, and an opaque colour scaled into a translucent one.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "launcher/gui/toolkit/color.hpp"
+
 namespace quell::gui {
 
-// 8-bit RGBA with premultiplied alpha.
-struct Color {
-  std::uint8_t r = 0, g = 0, b = 0, a = 0;
-  bool operator==(const Color&) const = default;
-};
+using ui::Color;
 
 constexpr Color rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return {r, g, b, 255};
+  return Color::rgb(r, g, b);
 }
 
 struct Palette {
@@ -39,13 +38,6 @@ struct Palette {
   static constexpr Color ground = rgb(12, 11, 10);
 };
 
-constexpr Color kTransparent{0, 0, 0, 0};
-constexpr Color kWhite = rgb(255, 255, 255);
-constexpr Color kBlack = rgb(0, 0, 0);
-
-// Each premultiplied byte times `f`, plus 0.5, truncated, clamped to 0..255.
-// `f` is not clamped: callers clamp it where their rule says so.
-Color at_opacity(Color c, float f);
 // Each byte c + (d - c) * t, rounded half away from zero, clamped to 0..255.
 Color mix(Color c, Color d, float t);
 // White at the opacity alpha/255, written as its premultiplied bytes.
