@@ -1,7 +1,6 @@
 #include "launcher/startup.hpp"
 
 #include <fmt/format.h>
-#include <csignal>
 #include <iostream>
 
 #include <curl/curl.h>
@@ -9,6 +8,7 @@
 #include "launcher/actions.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/version.hpp"
+#include "tarn_shared/protocol/frame.hpp"
 
 namespace quell {
 
@@ -18,7 +18,7 @@ namespace {
 // to a closed connection fails with an error instead of ending the process.
 void prepare_process() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  std::signal(SIGPIPE, SIG_IGN);
+  tarn_shared::protocol::ignore_broken_pipe_signal();
 }
 
 }  // namespace
