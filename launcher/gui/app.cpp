@@ -53,9 +53,7 @@ void preload_fonts(ui::Fonts& fonts) {
 }  // namespace
 
 App::App(std::string source, std::shared_ptr<Repainter> repainter)
-    : manifest_source(std::move(source)),
-      images(manifest_source, image_cache_dir(), repainter),
-      ctx(std::move(repainter)) {}
+    : manifest_source(std::move(source)), ctx(std::move(repainter)) {}
 
 fs::path install_root_of(const LaunchOptions& options) {
   return fs::path(choose_install_root(options.install_dir, options.settings));
@@ -117,7 +115,7 @@ AppWindow::~AppWindow() {
   ui::Textures& textures = ui_.textures();
   if (app_->icon) textures.release(*app_->icon);
   if (app_->logo) textures.release(*app_->logo);
-  release_image_textures(app_->images, [&](ui::Texture& t) { textures.release(t); });
+  release_images(app_->images, textures);
 }
 
 void AppWindow::pre_frame(ui::Ui& ui) { gui::pre_frame(*app_, ui); }

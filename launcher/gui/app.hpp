@@ -18,7 +18,8 @@
 #include "launcher/accounts/account_book.hpp"
 #include "launcher/cli.hpp"
 #include "launcher/gui/account_jobs.hpp"
-#include "launcher/gui/images.hpp"
+#include "launcher/gui/frame_layout.hpp"
+#include "launcher/gui/image_cache.hpp"
 #include "launcher/gui/install_jobs.hpp"
 #include "launcher/gui/page.hpp"
 #include "launcher/gui/repaint.hpp"
@@ -73,6 +74,7 @@ struct App {
   bool world_menu_open = false;
   bool characters_open = false;
   bool startup_refresh_done = false;
+  std::optional<ResizeDrag> window_frame;  // the resize drag of the frame
 
   App(std::string manifest_source, std::shared_ptr<Repainter> repainter);
 };

@@ -1,14 +1,13 @@
-// Stands in for the whole-window frame until it lands: the window's ground,
-// the top bar with the icon and the logo, and a bottom bar with the status
-// line and the progress, so that screenshots show the state.
+// Stands in for the play bar until it lands: the status line (in the error
+// colour for an error) and the progress of a running job, in the play
+// bar's rectangle, so that screenshots show the state.
 #pragma once
 
-#include "launcher/gui/app.hpp"
 #include "launcher/gui/frame_snapshot.hpp"
-#include "launcher/gui/toolkit/context.hpp"
+#include "launcher/gui/toolkit/area.hpp"
 
 namespace quell::gui {
 
-void draw_frame_stand_in(App& app, ui::Ui& ui, const FrameSnapshot& snapshot);
+void status_line_stand_in(ui::Area& root, ui::Rect bar, const FrameSnapshot& snapshot);
 
 }  // namespace quell::gui

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "launcher/accounts/auth_client.hpp"
+#include "launcher/gui/frame.hpp"
 #include "launcher/gui/frame_stand_in.hpp"
 #include "launcher/gui/pretend.hpp"
 #include "launcher/install/game_launch.hpp"
@@ -115,6 +116,30 @@ void refresh_account(App& app, const std::string& base, const std::string& accou
 // process (the pretended one) never ends.
 bool has_ended(RunningGame& game) { return game.process && game.process->try_wait().has_value(); }
 
+// Step 8: the whole window from the snapshot.
+void draw(App& app, ui::Ui& ui, const FrameSnapshot& snapshot) {
+  const Saved* selected = app.accounts.selected ? app.accounts.find(*app.accounts.selected) : nullptr;
+  FrameApp frame{app.page,
+                 app.open_article,
+                 app.settings_open,
+                 app.world_menu_open,
+                 app.characters_open,
+                 app.sign_in.open,
+                 app.sign_in.busy,
+                 !app.accounts.accounts.empty(),
+                 selected && selected->account.member,
+                 app.icon ? &*app.icon : nullptr,
+                 app.logo ? &*app.logo : nullptr,
+                 app.images,
+                 app.window_frame,
+                 {}};
+  frame.hand_offs.play_bar = [&](ui::Area& root, ui::Rect bar) { status_line_stand_in(root, bar, snapshot); };
+  const FrameSnapshotView view{manifest_of(snapshot), &snapshot.worlds, snapshot.busy, snapshot.check_done,
+                               snapshot.online};
+  ui::Area root(ui, ui.screen());
+  frame_ui(frame, root, view);
+}
+
 void screenshot_step(App& app, ui::Ui& ui, const FrameSnapshot& snapshot) {
   ShotCapture& shot = *app.shot;
   ui.request_repaint();
@@ -219,7 +244,7 @@ void app_update(App& app, ui::Ui& ui) {
   poll_running_games(app, snapshot);
   if (!app.running.empty()) ui.request_repaint_after(GAME_POLL);
   refresh_signed_in_accounts(app, snapshot);
-  draw_frame_stand_in(app, ui, snapshot);
+  draw(app, ui, snapshot);
   if (app.shot) screenshot_step(app, ui, snapshot);
 }
 

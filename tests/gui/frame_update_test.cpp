@@ -38,6 +38,8 @@ class UpdateTest : public AppTest {
   UpdateTest() {
     app_ = make_app();
     app_->sign_in.reset();  // the empty book opened it
+    // Secrets in memory: the system keyring is shared by tests running at once.
+    app_->accounts.store = std::make_shared<MemoryStore>();
   }
 
   // Adds a signed-in account with a token and selects it.
