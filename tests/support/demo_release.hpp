@@ -49,6 +49,7 @@ class DemoRelease {
   DemoRelease& operator=(const DemoRelease&) = delete;
 
   HttpServer& server() { return server_; }
+  const HttpServer& server() const { return server_; }
   std::string manifest_url() const;
   std::string package_url() const;
   const std::filesystem::path& package_path() const { return package_; }
