@@ -272,6 +272,10 @@ class HttpAttempt {
     if (failure_) return std::unexpected(*failure_);
     if (job_.context.cancelled()) return fatal(std::string(CANCELLED_RESUMABLE));
     if (!answer) return retryable(answer.error());
+    // A body cut short of its Content-Length, or a stalled read, is a read
+    // error in the client's words (for example "transfer closed with 12
+    // bytes remaining to read"), retried with that text. "connection closed
+    // after ..." is for a body that ended in order short of the size.
     if (answer->body_error) return retryable(*answer->body_error);
     if (!writer_) return retryable("the server's answer ended before it began");
     writer_->sync();
