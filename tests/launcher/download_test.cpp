@@ -90,6 +90,16 @@ class Download : public ::testing::Test {
                        });
   }
 
+  // The next answer serves the range asked for but drops the connection
+  // after `bytes` of its body.
+  void drop_after(std::size_t bytes) {
+    script.push_back([this, bytes](const RecordedRequest& r) {
+      Reply reply = test::range_reply(r, package);
+      reply.cut_after = bytes;
+      return reply;
+    });
+  }
+
   Platform& platform() { return manifest.platforms["macos-universal"]; }
   fs::path finished() const { return downloads / package_file_name(release.package_sha256()); }
   fs::path part() const {
@@ -239,11 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, DownloadStatus, ::testing::ValuesIn(STATUS_CA
 // ---- drops, retries and cancelling --------------------------------------
 
 TEST_F(Download, ADroppedConnectionResumesFromThePartialFile) {
-  script.push_back([&](const RecordedRequest& r) {
-    Reply reply = test::range_reply(r, package);
-    reply.cut_after = 300'000;
-    return reply;
-  });
+  drop_after(300'000);
   auto record = update();
   expect_installed(record);
   const auto requests = package_requests();
@@ -257,11 +263,7 @@ TEST_F(Download, ADroppedConnectionResumesFromThePartialFile) {
 
 TEST_F(Download, WithoutRetriesTheNextRunResumes) {
   context.retries = 0;
-  script.push_back([&](const RecordedRequest& r) {
-    Reply reply = test::range_reply(r, package);
-    reply.cut_after = 400'000;
-    return reply;
-  });
+  drop_after(400'000);
   auto first = update();
   ASSERT_FALSE(first);
   EXPECT_TRUE(first.error().starts_with("Download interrupted: ")) << first.error();
@@ -312,11 +314,7 @@ TEST_F(Download, MoreRetriesWaitSixteenSecondsEach) {
 }
 
 TEST_F(Download, CancelDuringTheWaitEndsWithinOneStepAndTheNextRunResumes) {
-  script.push_back([&](const RecordedRequest& r) {
-    Reply reply = test::range_reply(r, package);
-    reply.cut_after = 200'000;
-    return reply;
-  });
+  drop_after(200'000);
   on_wait = [this] {
     if (waits.size() == 5) context.cancel->store(true);
   };
