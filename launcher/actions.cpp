@@ -47,8 +47,8 @@ class ActionRun {
           manifest.version,
           manifest.launcher_url ? fmt::format(" at {}", *manifest.launcher_url) : std::string()));
     save_manifest_cache(root_, fetched->text);
-    auto record = update_game(root_, manifest, options_.manifest, options_.platform,
-                              options_.force, context_);
+    auto record = update_game(root_, manifest, options_.manifest, options_.platform, options_.force,
+                              context_);
     if (!record) return std::unexpected(record.error());
     print(fmt::format("OK: version {} installed in {} ({} files)\n", record->version,
                       (root_ / "game").string(), record->files.size()));
@@ -106,7 +106,8 @@ class ActionRun {
   // The worlds value from the fetched manifest, else the cached one, else
   // empty.
   std::string worlds() const {
-    if (auto fetched = fetch_manifest(options_.manifest)) return worlds_env(fetched->manifest.worlds);
+    if (auto fetched = fetch_manifest(options_.manifest))
+      return worlds_env(fetched->manifest.worlds);
     if (auto cached = load_manifest_cache(root_)) return worlds_env(cached->worlds);
     return {};
   }

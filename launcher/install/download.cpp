@@ -203,8 +203,8 @@ std::uint64_t progress_total(const DownloadJob& job, const http::Response& head,
 // After a 206 the existing file is appended to; after a 200 it is written
 // from its start.
 std::expected<UniqueFd, Failure> open_partial(const DownloadJob& job, bool append) {
-  const int flags = append ? O_WRONLY | O_APPEND | O_CLOEXEC
-                           : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  const int flags =
+      append ? O_WRONLY | O_APPEND | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
   UniqueFd file(::open(job.part.c_str(), flags, 0666));
   if (!file.valid())
     return fatal(fmt::format("Can't write {}: {}", job.part.string(), errno_text()));
@@ -282,8 +282,8 @@ class HttpAttempt {
     writer_->report_end();
     const std::uint64_t done = writer_->received();
     if (job_.size == 0 || done >= job_.size) return {};
-    return retryable(fmt::format("connection closed after {} of {}", human_size(done),
-                                 human_size(job_.size)));
+    return retryable(
+        fmt::format("connection closed after {} of {}", human_size(done), human_size(job_.size)));
   }
 
   const DownloadJob& job_;
@@ -314,8 +314,8 @@ Status download(const DownloadJob& job, const WaitStep& wait_step) {
     if (!failure.retryable) return std::unexpected(failure.text);
     log_line(fmt::format("download attempt {} failed: {}", attempt, failure.text));
     if (attempt - 1 == context.retries)
-      return std::unexpected(fmt::format(
-          "Download interrupted: {}. Press the button again to resume.", failure.text));
+      return std::unexpected(
+          fmt::format("Download interrupted: {}. Press the button again to resume.", failure.text));
     const unsigned seconds = 1u << std::min(attempt, 4u);
     context.say(fmt::format("Connection dropped ({}); resuming in {}s...", failure.text, seconds));
     if (!back_off(seconds, context, wait_step)) return std::unexpected(std::string(CANCELLED));
@@ -329,7 +329,8 @@ Status copy_local(const fs::path& source, const fs::path& part, const InstallCon
   if (!in.valid())
     return std::unexpected(fmt::format("Can't open {}: {}", source.string(), errno_text()));
   struct stat st {};
-  const std::uint64_t total = ::fstat(in.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  const std::uint64_t total =
+      ::fstat(in.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   UniqueFd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!out.valid())
     return std::unexpected(fmt::format("Can't write {}: {}", part.string(), errno_text()));
@@ -352,7 +353,8 @@ Status copy_local(const fs::path& source, const fs::path& part, const InstallCon
 
 // The package already in "downloads" when its digest is the release's;
 // otherwise it is deleted.
-bool reuse_package(const fs::path& package, std::string_view sha256, const InstallContext& context) {
+bool reuse_package(const fs::path& package, std::string_view sha256,
+                   const InstallContext& context) {
   std::error_code ec;
   if (!fs::exists(package, ec)) return false;
   if (auto digest = sha256_file(package); digest && same_digest(*digest, sha256)) {
@@ -371,7 +373,8 @@ Status verify_download(const fs::path& part, std::string_view sha256,
     context.stage("Verifying", fraction(bytes, size));
   };
   auto digest = sha256_file(part, verify_progress);
-  if (!digest) return std::unexpected(fmt::format("Couldn't read the download: {}", digest.error()));
+  if (!digest)
+    return std::unexpected(fmt::format("Couldn't read the download: {}", digest.error()));
   if (!same_digest(*digest, sha256)) {
     remove_quietly(part);
     log_line(fmt::format("sha256 mismatch: expected {}, got {}", sha256, *digest));
@@ -435,8 +438,9 @@ bool DownloadState::add(std::uint64_t bytes, SteadyTime now) {
 double download_rate(const DownloadState& state, std::uint64_t done, SteadyTime now) {
   if (state.speed > 0) return state.speed;
   const double seconds =
-      now < state.started ? 0.001
-                          : std::max(std::chrono::duration<double>(now - state.started).count(), 0.001);
+      now < state.started
+          ? 0.001
+          : std::max(std::chrono::duration<double>(now - state.started).count(), 0.001);
   const std::uint64_t bytes = done > state.start_done ? done - state.start_done : 0;
   return static_cast<double>(bytes) / seconds;
 }
@@ -474,7 +478,8 @@ std::expected<InstallRecord, std::string> update_game(const fs::path& install_ro
   const fs::path downloads = install_root / "downloads";
   std::error_code ec;
   fs::create_directories(downloads, ec);
-  if (ec) return std::unexpected(fmt::format("Can't create {}: {}", downloads.string(), ec.message()));
+  if (ec)
+    return std::unexpected(fmt::format("Can't create {}: {}", downloads.string(), ec.message()));
 
   const std::string url = resolve_url(location, platform.url);
   // A manifest from the network names only packages on the network: a local

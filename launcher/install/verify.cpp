@@ -69,9 +69,10 @@ std::expected<std::string, std::string> repair(const fs::path& install_root,
       return *repaired;
   }
   if (!release)
-    return std::unexpected("Can't repair: the update server is unreachable and no package is cached.");
-  auto installed = update_game(install_root, release->manifest, release->location, platform_key,
-                               true, context);
+    return std::unexpected(
+        "Can't repair: the update server is unreachable and no package is cached.");
+  auto installed =
+      update_game(install_root, release->manifest, release->location, platform_key, true, context);
   if (!installed) return std::unexpected(installed.error());
   return std::string("Reinstalled the game.");
 }

@@ -30,8 +30,7 @@ class Actions : public ::testing::Test {
   test::TempDir dir;
   fs::path root = dir / "root";
   test::DemoRelease release{with_resources()};
-  std::string unreachable =
-      fmt::format("http://127.0.0.1:{}/manifest.json", test::closed_port());
+  std::string unreachable = fmt::format("http://127.0.0.1:{}/manifest.json", test::closed_port());
 
   test::ProcessResult run(const std::string& action, const std::string& manifest,
                           std::vector<std::string> more = {}) {
@@ -41,9 +40,7 @@ class Actions : public ::testing::Test {
     options.env["HOME"] = home.path().string();
     return test::run_launcher(args, options);
   }
-  test::ProcessResult run(const std::string& action) {
-    return run(action, release.manifest_url());
-  }
+  test::ProcessResult run(const std::string& action) { return run(action, release.manifest_url()); }
   void install() {
     auto installed = run("--headless-update");
     ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
@@ -95,8 +92,9 @@ TEST_F(Actions, ATooOldLauncherInstallsNothingAndWritesNoCache) {
 }
 
 TEST_F(Actions, UpdateFailuresEndWithTheirMessage) {
-  release.server().route("GET", "/packages/quellmoor-1.0.0.zip",
-                         [](const test::RecordedRequest&) { return test::Reply::text(503, "busy"); });
+  release.server().route("GET", "/packages/quellmoor-1.0.0.zip", [](const test::RecordedRequest&) {
+    return test::Reply::text(503, "busy");
+  });
   auto dropped = run("--headless-update", release.manifest_url(), {"--no-retry"});
   EXPECT_EQ(dropped.status, 1);
   EXPECT_EQ(dropped.err,
@@ -119,8 +117,9 @@ TEST_F(Actions, VerifyReportsEachDamagedFileAndFails) {
   test::write_file(game("Quellmoor.app/Contents/Resources/b.txt"), "bravO");
   auto damaged = run("--verify");
   EXPECT_EQ(damaged.status, 1);
-  EXPECT_TRUE(damaged.out.ends_with("damaged: Quellmoor.app/Contents/Resources/a.txt\n"
-                                    "damaged: Quellmoor.app/Contents/Resources/b.txt\n"))
+  EXPECT_TRUE(
+      damaged.out.ends_with("damaged: Quellmoor.app/Contents/Resources/a.txt\n"
+                            "damaged: Quellmoor.app/Contents/Resources/b.txt\n"))
       << damaged.out;
   EXPECT_EQ(damaged.err, "error: 2 damaged file(s)\n");
 
@@ -159,8 +158,9 @@ TEST_F(Actions, PrintLaunchFallsBackToTheCachedManifest) {
 
   install();
   const fs::path macos = game("Quellmoor.app/Contents/MacOS");
-  const std::string expected = fmt::format("exe: {}\ncwd: {}\nTARN_WORLDS=1=127.0.0.1,2=127.0.0.1:m\n",
-                                           (macos / "Quellmoor").string(), macos.string());
+  const std::string expected =
+      fmt::format("exe: {}\ncwd: {}\nTARN_WORLDS=1=127.0.0.1,2=127.0.0.1:m\n",
+                  (macos / "Quellmoor").string(), macos.string());
   EXPECT_EQ(run("--print-launch").out, expected);
   EXPECT_EQ(run("--print-launch", unreachable).out, expected);
 

@@ -24,7 +24,8 @@ std::string read_until(int fd, std::string_view prefix) {
     const auto at = text.find(prefix);
     if (at != std::string::npos && (at == 0 || text[at - 1] == '\n')) {
       const auto end = text.find('\n', at);
-      if (end != std::string::npos) return text.substr(at + prefix.size(), end - at - prefix.size());
+      if (end != std::string::npos)
+        return text.substr(at + prefix.size(), end - at - prefix.size());
     }
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) return {};

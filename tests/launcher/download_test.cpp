@@ -22,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using test::Reply;
 using test::RecordedRequest;
+using test::Reply;
 
 // Bytes that do not compress, so the package is about this big.
 std::string noise(std::size_t size) {
@@ -142,10 +142,9 @@ class Download : public ::testing::Test {
 TEST_F(Download, DownloadsVerifiesInstallsAndSaysEachStepInTheLogFirst) {
   auto record = update();
   expect_installed(record);
-  EXPECT_EQ(messages(),
-            (std::vector<std::string>{"Downloading Quellmoor 1.0...", "Verifying download...",
-                                      "Unpacking...", "Checking files...",
-                                      "Quellmoor 1.0 installed."}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "Downloading Quellmoor 1.0...", "Verifying download...", "Unpacking...",
+                            "Checking files...", "Quellmoor 1.0 installed."}));
   for (const auto& m : messages()) EXPECT_TRUE(logged(m)) << m;
   const auto progress = downloads_sent();
   ASSERT_FALSE(progress.empty());
@@ -168,10 +167,10 @@ struct StatusCase {
   std::size_t partial;  // bytes of a correct partial file before the call
   std::function<Reply(const RecordedRequest&, const std::string& package)> first;
   std::uint32_t retries;
-  std::string error;       // "" for an install; "{url}" stands for the package URL
-  std::size_t requests;    // package requests made
-  std::string log;         // a line that must be in the log, or ""
-  bool range_on_second;    // the second request (if any) asks for a range
+  std::string error;     // "" for an install; "{url}" stands for the package URL
+  std::size_t requests;  // package requests made
+  std::string log;       // a line that must be in the log, or ""
+  bool range_on_second;  // the second request (if any) asks for a range
 };
 
 Reply with_status(int status) {
@@ -182,23 +181,24 @@ const StatusCase STATUS_CASES[] = {
     {"PlainOk", 0, [](auto&, auto& p) { return Reply::text(200, p); }, 0, "", 1, "", false},
     {"OkToARangeRestarts", 1000, [](auto&, auto& p) { return Reply::text(200, p); }, 0, "", 1,
      "server ignored the Range header; restarting the download", false},
-    {"PartialContentResumes", 1000,
-     [](auto& r, auto& p) { return test::range_reply(r, p); }, 0, "", 1, "", false},
+    {"PartialContentResumes", 1000, [](auto& r, auto& p) { return test::range_reply(r, p); }, 0, "",
+     1, "", false},
     {"PartialContentFromAnotherOffset", 1000,
      [](auto&, auto& p) {
        Reply r = Reply::text(206, p.substr(10));
-       r.headers.emplace_back("Content-Range", fmt::format("bytes 10-{}/{}", p.size() - 1, p.size()));
+       r.headers.emplace_back("Content-Range",
+                              fmt::format("bytes 10-{}/{}", p.size() - 1, p.size()));
        return r;
      },
      1, "", 2, "download attempt 1 failed: server sent an unexpected range", false},
     {"PartialContentWithoutARange", 1000,
      [](auto&, auto& p) { return Reply::text(206, p.substr(1000)); }, 0,
-     "Download interrupted: server sent an unexpected range. Press the button again to resume.",
-     1, "", false},
+     "Download interrupted: server sent an unexpected range. Press the button again to resume.", 1,
+     "", false},
     {"NotFoundIsFinal", 0, [](auto&, auto&) { return with_status(404); }, 4,
      "The update file is missing on the server (404): {url}", 1, "", false},
-    {"RangeNotSatisfiableStartsOver", 1000, [](auto&, auto&) { return with_status(416); }, 1, "",
-     2, "download attempt 1 failed: server rejected the resume range", false},
+    {"RangeNotSatisfiableStartsOver", 1000, [](auto&, auto&) { return with_status(416); }, 1, "", 2,
+     "download attempt 1 failed: server rejected the resume range", false},
     {"ServerErrorRetries", 1000, [](auto&, auto&) { return with_status(503); }, 1, "", 2,
      "download attempt 1 failed: server error 503", true},
     {"ServerErrorOnTheLastAttempt", 0, [](auto&, auto&) { return with_status(500); }, 0,
@@ -232,9 +232,9 @@ TEST_P(DownloadStatus, ActsOnTheAnswer) {
   }
   const auto requests = package_requests();
   ASSERT_EQ(requests.size(), c.requests);
-  EXPECT_EQ(requests[0].header("range"),
-            c.partial ? std::optional<std::string>(fmt::format("bytes={}-", c.partial))
-                      : std::nullopt);
+  EXPECT_EQ(
+      requests[0].header("range"),
+      c.partial ? std::optional<std::string>(fmt::format("bytes={}-", c.partial)) : std::nullopt);
   if (requests.size() > 1) {
     EXPECT_EQ(requests[1].header("range").has_value(), c.range_on_second);
   }
@@ -278,7 +278,8 @@ TEST_F(Download, WithoutRetriesTheNextRunResumes) {
 
 TEST_F(Download, BodyEndingShortOfTheSizeIsRetried) {
   // The server declares and sends fewer bytes than the manifest's size.
-  script.push_back([&](const RecordedRequest&) { return Reply::text(200, package.substr(0, 5000)); });
+  script.push_back(
+      [&](const RecordedRequest&) { return Reply::text(200, package.substr(0, 5000)); });
   auto record = update();
   expect_installed(record);
   EXPECT_TRUE(logged(fmt::format("download attempt 1 failed: connection closed after 5 KB of {}",
@@ -290,7 +291,8 @@ TEST_F(Download, BacksOffTwoFourEightSixteenSecondsThenGivesUp) {
   script.assign(10, [](const RecordedRequest&) { return with_status(503); });
   auto record = update();
   ASSERT_FALSE(record);
-  EXPECT_EQ(record.error(), "Download interrupted: server error 503. Press the button again to resume.");
+  EXPECT_EQ(record.error(),
+            "Download interrupted: server error 503. Press the button again to resume.");
   EXPECT_EQ(package_requests().size(), 5u);
   std::vector<std::string> dropped;
   for (const auto& m : messages())
@@ -386,10 +388,9 @@ TEST_F(Download, AFinishedPackageWithTheRightDigestIsReused) {
   auto record = update();
   expect_installed(record);
   EXPECT_TRUE(package_requests().empty());
-  EXPECT_EQ(messages(), (std::vector<std::string>{"Downloading Quellmoor 1.0...",
-                                                  "Using the already downloaded package.",
-                                                  "Unpacking...", "Checking files...",
-                                                  "Quellmoor 1.0 installed."}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "Downloading Quellmoor 1.0...", "Using the already downloaded package.",
+                            "Unpacking...", "Checking files...", "Quellmoor 1.0 installed."}));
 }
 
 TEST_F(Download, AFinishedPackageWithAnotherDigestIsDownloadedAgain) {
@@ -435,8 +436,8 @@ TEST_F(Download, UpToDateInstallationIsLeftAlone) {
 // ---- sources, sizes and failures ----------------------------------------
 
 TEST_F(Download, LocalPackagesAreCopiedWithTheirSizeAsTotal) {
-  for (const std::string& url : {release.package_path().string(),
-                                 "file://" + release.package_path().string()}) {
+  for (const std::string& url :
+       {release.package_path().string(), "file://" + release.package_path().string()}) {
     SCOPED_TRACE(url);
     fs::remove_all(root);
     events.clear();
@@ -453,8 +454,8 @@ TEST_F(Download, MissingLocalPackageSaysSo) {
   platform().url = (dir / "nowhere.zip").string();
   auto record = update(false, (dir / "manifest.json").string());
   ASSERT_FALSE(record);
-  EXPECT_EQ(record.error(),
-            fmt::format("Can't open {}: No such file or directory", (dir / "nowhere.zip").string()));
+  EXPECT_EQ(record.error(), fmt::format("Can't open {}: No such file or directory",
+                                        (dir / "nowhere.zip").string()));
 }
 
 TEST_F(Download, AManifestFromTheWebMayNotNameALocalFile) {
@@ -487,15 +488,16 @@ TEST_F(Download, AWrongDigestDeletesTheDownloadAndInstallsNothing) {
   EXPECT_EQ(record.error(),
             "Download failed verification (sha256 mismatch). It was deleted; try again, and if it "
             "keeps failing the release is broken.");
-  EXPECT_TRUE(logged(fmt::format("sha256 mismatch: expected {}, got {}", wrong,
-                                 release.package_sha256())));
+  EXPECT_TRUE(
+      logged(fmt::format("sha256 mismatch: expected {}, got {}", wrong, release.package_sha256())));
   EXPECT_FALSE(fs::exists(downloads / package_file_name(wrong) += ".part"));
   EXPECT_FALSE(fs::exists(root / "game"));
   EXPECT_FALSE(fs::exists(root / "game.staging"));
 }
 
 TEST_F(Download, ABodyPastTheSizeStopsThere) {
-  script.push_back([&](const RecordedRequest&) { return Reply::text(200, package + noise(300'000)); });
+  script.push_back(
+      [&](const RecordedRequest&) { return Reply::text(200, package + noise(300'000)); });
   expect_installed(update());
 }
 
@@ -533,12 +535,12 @@ TEST_F(Download, AReleaseWithoutThisPlatformSaysSo) {
 
 TEST(TimeLeft, MinutesOrHoursFromTheRemainingBytes) {
   const std::vector<std::tuple<std::uint64_t, std::uint64_t, double, std::optional<std::string>>>
-      table{{0, 59, 1.0, "0:59"},          {0, 125, 1.0, "2:05"},
-            {0, 3599, 1.0, "59:59"},       {0, 3600, 1.0, "1:00:00"},
-            {0, 3725, 1.0, "1:02:05"},     {0, 360'000'000, 1.0, "100000:00:00"},
+      table{{0, 59, 1.0, "0:59"},           {0, 125, 1.0, "2:05"},
+            {0, 3599, 1.0, "59:59"},        {0, 3600, 1.0, "1:00:00"},
+            {0, 3725, 1.0, "1:02:05"},      {0, 360'000'000, 1.0, "100000:00:00"},
             {100, 100, 50.0, std::nullopt}, {200, 100, 50.0, std::nullopt},
-            {0, 100, 0.99, std::nullopt},  {0, 100, std::nan(""), std::nullopt},
-            {0, 1000, 3.0, "5:33"},        {0, UINT64_MAX, 1.0, "5124095576030431:00:15"}};
+            {0, 100, 0.99, std::nullopt},   {0, 100, std::nan(""), std::nullopt},
+            {0, 1000, 3.0, "5:33"},         {0, UINT64_MAX, 1.0, "5124095576030431:00:15"}};
   for (const auto& [done, total, speed, text] : table)
     EXPECT_EQ(time_left(done, total, speed), text) << done << " " << total << " " << speed;
 }
@@ -551,7 +553,7 @@ TEST(PackageFileName, FirstSixteenCharactersLowerCased) {
 TEST(DownloadRate, SmoothedOrAverageSinceTheStart) {
   const auto t0 = std::chrono::steady_clock::now();
   DownloadState state(1000, t0);
-  EXPECT_FALSE(state.add(500, t0 + 50ms));  // too soon for an event
+  EXPECT_FALSE(state.add(500, t0 + 50ms));                                 // too soon for an event
   EXPECT_DOUBLE_EQ(download_rate(state, state.done, t0 + 500ms), 1000.0);  // 500 B in 0.5 s
   EXPECT_DOUBLE_EQ(download_rate(state, state.done, t0 - 1s), 500'000.0);  // clock went back
   EXPECT_TRUE(state.add(500, t0 + 100ms));

@@ -32,8 +32,8 @@ class VerifyRepair : public ::testing::Test {
     options.extra_files = EXTRA;
     release = std::make_unique<test::DemoRelease>(options);
     auto fetched = ManifestAt{manifest(), release->manifest_url()};
-    ASSERT_TRUE(update_game(root, fetched.manifest, fetched.location, "macos-universal", false,
-                            context));
+    ASSERT_TRUE(
+        update_game(root, fetched.manifest, fetched.location, "macos-universal", false, context));
     events.clear();
   }
 
@@ -56,7 +56,9 @@ class VerifyRepair : public ::testing::Test {
       if (auto* m = std::get_if<Progress::Message>(&e.event)) out.push_back(m->text);
     return out;
   }
-  std::size_t package_requests() const { return release->server().count("/packages/quellmoor-1.0.0.zip"); }
+  std::size_t package_requests() const {
+    return release->server().count("/packages/quellmoor-1.0.0.zip");
+  }
 
   test::TempDir dir;
   test::ScopedLog log{dir.path()};
@@ -126,9 +128,9 @@ TEST_F(VerifyRepair, RepairFromTheKeptPackageNeedsNoNetwork) {
   EXPECT_EQ(package_requests(), requests);
   EXPECT_EQ(test::read_file(game("Quellmoor.app/Contents/Resources/b.txt")), "bravo");
   EXPECT_EQ(test::read_file(root / "game.prev/Quellmoor.app/Contents/Resources/b.txt"), "damaged");
-  EXPECT_EQ(messages(), (std::vector<std::string>{"Verifying files...",
-                                                  "1 damaged file(s); reinstalling...",
-                                                  "Unpacking...", "Checking files..."}));
+  EXPECT_EQ(messages(),
+            (std::vector<std::string>{"Verifying files...", "1 damaged file(s); reinstalling...",
+                                      "Unpacking...", "Checking files..."}));
   EXPECT_NE(log.text().find("] 1 damaged file(s); reinstalling...\n"), std::string::npos);
   EXPECT_TRUE(verify_installed(root, context)->empty());
 }

@@ -31,15 +31,15 @@ nlohmann::json demo_manifest(const DemoReleaseOptions& options, const std::strin
   return {
       {"version", options.version},
       {"notes", {"A local demo release of Quellmoor."}},
-      {"news",
-       nlohmann::json::array({{{"title", "The demo release is up"},
-                               {"date", "2024-05-01"},
-                               {"body", "This release is served from your own machine."},
-                               {"category", "update"},
-                               {"teaser", "Served from 127.0.0.1."},
-                               {"featured", true}}})},
+      {"news", nlohmann::json::array({{{"title", "The demo release is up"},
+                                       {"date", "2024-05-01"},
+                                       {"body", "This release is served from your own machine."},
+                                       {"category", "update"},
+                                       {"teaser", "Served from 127.0.0.1."},
+                                       {"featured", true}}})},
       {"platforms",
-       {{options.platform, {{"url", "packages/" + package_name}, {"sha256", sha256}, {"size", size}}}}},
+       {{options.platform,
+         {{"url", "packages/" + package_name}, {"sha256", sha256}, {"size", size}}}}},
       {"worlds", nlohmann::json::array({{{"id", 1},
                                          {"name", "Amberfall"},
                                          {"host", "127.0.0.1"},
@@ -83,7 +83,9 @@ std::string file_sha256(const fs::path& file) {
 }
 
 DemoRelease::DemoRelease(DemoReleaseOptions options)
-    : options_(std::move(options)), folder_(std::make_unique<TempDir>()), shared_(std::make_shared<Shared>()) {
+    : options_(std::move(options)),
+      folder_(std::make_unique<TempDir>()),
+      shared_(std::make_shared<Shared>()) {
   if (options_.package_file) {
     package_ = *options_.package_file;
   } else {

@@ -255,8 +255,8 @@ struct HttpServer::Impl {
         file.length, content_type,
         [fd, first](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
           std::vector<char> piece(std::min<std::size_t>(length, 256 * 1024));
-          const ssize_t n = ::pread(*fd, piece.data(), piece.size(),
-                                    static_cast<off_t>(first + offset));
+          const ssize_t n =
+              ::pread(*fd, piece.data(), piece.size(), static_cast<off_t>(first + offset));
           return n > 0 && sink.write(piece.data(), static_cast<std::size_t>(n));
         });
   }
@@ -336,9 +336,8 @@ void HttpServer::serve_bytes(std::string path, std::string content) {
 }
 
 void HttpServer::serve_file(std::string path, std::filesystem::path file) {
-  route("GET", std::move(path), [file = std::move(file)](const RecordedRequest& r) {
-    return file_range_reply(r, file);
-  });
+  route("GET", std::move(path),
+        [file = std::move(file)](const RecordedRequest& r) { return file_range_reply(r, file); });
 }
 
 std::vector<RecordedRequest> HttpServer::requests() const {

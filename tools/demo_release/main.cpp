@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
 
   try {
     quell::test::DemoRelease release(options);
-    std::cout << "Quellmoor demo release " << options.version << " on 127.0.0.1:"
-              << release.server().port() << '\n'
+    std::cout << "Quellmoor demo release " << options.version
+              << " on 127.0.0.1:" << release.server().port() << '\n'
               << "manifest: " << release.manifest_url() << '\n'
               << "package: " << release.package_url() << " (" << release.package_size()
               << " bytes, sha256 " << release.package_sha256() << ")\n"
