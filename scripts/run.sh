@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every dependency, builds the launcher and the local demo release,
 # and runs the launcher's main job against that release on 127.0.0.1:
-# install the game headless, verify it, show its command, and start it.
+# install the game headless, verify it, show its command, and start it;
+# then, with a display, open the window against the same release.
 # Everything happens in a temporary install root with a temporary home
 # folder, so your own launcher data is never touched; it is removed at the
 # end, and the demo server is stopped.
@@ -68,3 +69,24 @@ done
 echo
 echo "--- game log ($game_log)"
 cat "$game_log"
+
+# With a display (or under Xvfb), the window opens against the same release
+# and the same install; the script goes on when it is closed. With
+# QUELL_DEMO_SCREENSHOT=<file.png> the window stays hidden, saves a picture
+# of itself there and closes on its own.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo
+  echo "No display: the window is not opened (run under xvfb-run, or on a desktop, to see it)."
+  exit 0
+fi
+window_args=(--manifest "$manifest" --install-dir "$root")
+if [ -n "${QUELL_DEMO_SCREENSHOT:-}" ]; then
+  window_args+=(--screenshot "$QUELL_DEMO_SCREENSHOT")
+  echo
+  echo "\$ quellmoor-launcher ${window_args[*]}"
+else
+  echo
+  echo "\$ quellmoor-launcher ${window_args[*]}"
+  echo "(the launcher's window is open: close it to finish)"
+fi
+HOME="$home" "$launcher" "${window_args[@]}"
