@@ -73,7 +73,8 @@ std::unique_ptr<App> build_app(LaunchOptions options, std::shared_ptr<Repainter>
   app->shot_state = std::move(options.shot_state);
   if (options.screenshot) app->shot = ShotCapture{.path = *options.screenshot};
 
-  app->shared = make_shared_state(load_manifest_cache(app->install_root), installed_version(app->install_root));
+  app->shared = make_shared_state(load_manifest_cache(app->install_root),
+                                  installed_version(app->install_root));
   app->pause = make_pause_flag();
 
   const StartView view = start_view(options.page);
@@ -91,7 +92,8 @@ std::unique_ptr<App> build_app(LaunchOptions options, std::shared_ptr<Repainter>
 }
 
 JobInputs job_inputs(const App& app) {
-  return JobInputs{app.manifest_source, app.install_root, app.platform, app.shared, app.pause, app.ctx};
+  return JobInputs{app.manifest_source, app.install_root, app.platform,
+                   app.shared,          app.pause,        app.ctx};
 }
 
 void start_background_work(App& app) {
@@ -118,9 +120,13 @@ AppWindow::~AppWindow() {
   release_images(app_->images, textures);
 }
 
-void AppWindow::pre_frame(ui::Ui& ui) { gui::pre_frame(*app_, ui); }
+void AppWindow::pre_frame(ui::Ui& ui) {
+  gui::pre_frame(*app_, ui);
+}
 
-void AppWindow::update(ui::Ui& ui) { app_update(*app_, ui); }
+void AppWindow::update(ui::Ui& ui) {
+  app_update(*app_, ui);
+}
 
 void finish_install_jobs(const SharedHandle& shared, const PauseFlag& pause) {
   if (!shared) return;

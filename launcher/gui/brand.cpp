@@ -11,15 +11,22 @@ std::span<const unsigned char> picture_logo();
 
 namespace quell::gui {
 
-std::span<const unsigned char> icon_png() { return assets::picture_icon(); }
-std::span<const unsigned char> logo_png() { return assets::picture_logo(); }
+std::span<const unsigned char> icon_png() {
+  return assets::picture_icon();
+}
+std::span<const unsigned char> logo_png() {
+  return assets::picture_logo();
+}
 
 std::optional<RgbaPicture> decode_png(std::span<const unsigned char> bytes) {
-  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return std::nullopt;
   int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+  stbi_uc* pixels =
+      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
   if (!pixels) return std::nullopt;
-  RgbaPicture out{w, h, std::vector<std::uint8_t>(pixels, pixels + static_cast<std::size_t>(w) * h * 4)};
+  RgbaPicture out{w, h,
+                  std::vector<std::uint8_t>(pixels, pixels + static_cast<std::size_t>(w) * h * 4)};
   stbi_image_free(pixels);
   return out;
 }

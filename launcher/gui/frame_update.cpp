@@ -20,7 +20,9 @@ using namespace std::chrono_literals;
 
 constexpr auto GAME_POLL = 500ms;
 
-const Manifest* manifest_of(const FrameSnapshot& s) { return s.manifest ? &*s.manifest : nullptr; }
+const Manifest* manifest_of(const FrameSnapshot& s) {
+  return s.manifest ? &*s.manifest : nullptr;
+}
 
 std::optional<std::string> service_address(const App& app, const FrameSnapshot& s) {
   return resolve_auth_url(app.auth_url_override, manifest_of(s));
@@ -53,7 +55,9 @@ void on_signed_in(App& app, SignedIn& reply) {
   }
   log_line("signed in as " + session.account.name);
   form.reset();
-  set_status(app, fmt::format("Signed in as {}. Pick a world and press Play.", session.account.name), false);
+  set_status(app,
+             fmt::format("Signed in as {}. Pick a world and press Play.", session.account.name),
+             false);
 }
 
 // A launch request that the service refused with 401: the saved sign-in
@@ -66,8 +70,8 @@ void on_launch_expired(App& app, const std::string& account) {
   app.sign_in.error = std::string(EXPIRED_SIGN_IN_TEXT);
 }
 
-void start_game(App& app, const Launched& reply, const LaunchGrant& grant, const FrameSnapshot& snapshot,
-                ui::WindowControl& window) {
+void start_game(App& app, const Launched& reply, const LaunchGrant& grant,
+                const FrameSnapshot& snapshot, ui::WindowControl& window) {
   if (grant.account) store_summary(app, *grant.account);
   const Saved* saved = app.accounts.find(reply.account);
   const std::string character = saved ? saved->account.name : "";
@@ -83,18 +87,21 @@ void start_game(App& app, const Launched& reply, const LaunchGrant& grant, const
     set_status(app, child.error(), true);
     return;
   }
-  app.running.push_back(
-      RunningGame{reply.account, character, std::move(*child), std::chrono::steady_clock::now(), reply.world});
+  app.running.push_back(RunningGame{reply.account, character, std::move(*child),
+                                    std::chrono::steady_clock::now(), reply.world});
   set_status(app, fmt::format("Playing as {} on World {}", character, reply.world), false);
   if (app.settings.close_on_play) window.close();
 }
 
-void on_launched(App& app, Launched& reply, const FrameSnapshot& snapshot, ui::WindowControl& window) {
+void on_launched(App& app, Launched& reply, const FrameSnapshot& snapshot,
+                 ui::WindowControl& window) {
   app.pending_launch.reset();
   if (reply.outcome) return start_game(app, reply, *reply.outcome, snapshot, window);
   const AuthError& e = reply.outcome.error();
-  if (e.status == 401) on_launch_expired(app, reply.account);
-  else set_status(app, e.message, true);
+  if (e.status == 401)
+    on_launch_expired(app, reply.account);
+  else
+    set_status(app, e.message, true);
 }
 
 void on_refreshed(App& app, Refreshed& reply) {
@@ -109,16 +116,20 @@ void on_refreshed(App& app, Refreshed& reply) {
 
 // Starts a background refresh of the account when its token is known.
 void refresh_account(App& app, const std::string& base, const std::string& account) {
-  if (auto token = app.accounts.token(account)) start_refresh_job(app.replies_tx, base, *token, account, app.ctx);
+  if (auto token = app.accounts.token(account))
+    start_refresh_job(app.replies_tx, base, *token, account, app.ctx);
 }
 
 // Ended: no longer running, or no longer ours to ask. A game without a
 // process (the pretended one) never ends.
-bool has_ended(RunningGame& game) { return game.process && game.process->try_wait().has_value(); }
+bool has_ended(RunningGame& game) {
+  return game.process && game.process->try_wait().has_value();
+}
 
 // Step 8: the whole window from the snapshot.
 void draw(App& app, ui::Ui& ui, const FrameSnapshot& snapshot) {
-  const Saved* selected = app.accounts.selected ? app.accounts.find(*app.accounts.selected) : nullptr;
+  const Saved* selected =
+      app.accounts.selected ? app.accounts.find(*app.accounts.selected) : nullptr;
   FrameApp frame{app.page,
                  app.open_article,
                  app.settings_open,
@@ -133,9 +144,11 @@ void draw(App& app, ui::Ui& ui, const FrameSnapshot& snapshot) {
                  app.images,
                  app.window_frame,
                  {}};
-  frame.hand_offs.play_bar = [&](ui::Area& root, ui::Rect bar) { status_line_stand_in(root, bar, snapshot); };
-  const FrameSnapshotView view{manifest_of(snapshot), &snapshot.worlds, snapshot.busy, snapshot.check_done,
-                               snapshot.online};
+  frame.hand_offs.play_bar = [&](ui::Area& root, ui::Rect bar) {
+    status_line_stand_in(root, bar, snapshot);
+  };
+  const FrameSnapshotView view{manifest_of(snapshot), &snapshot.worlds, snapshot.busy,
+                               snapshot.check_done, snapshot.online};
   ui::Area root(ui, ui.screen());
   frame_ui(frame, root, view);
 }
@@ -148,8 +161,8 @@ void screenshot_step(App& app, ui::Ui& ui, const FrameSnapshot& snapshot) {
     ui.window().close();
     return;
   }
-  if (shot.requested ||
-      !capture_due(snapshot.check_done, any_image_loading(app.images), shot.frames, ShotClock::now() - shot.created))
+  if (shot.requested || !capture_due(snapshot.check_done, any_image_loading(app.images),
+                                     shot.frames, ShotClock::now() - shot.created))
     return;
   shot.requested = true;
   ui.window().capture_next_frame(
@@ -180,26 +193,34 @@ FrameSnapshot take_snapshot(App& app) {
     s.check_done = shared.check_done;
     s.online = shared.online;
     s.error = shared.error;
-    s.playing = selected && std::ranges::any_of(app.running, [&](const RunningGame& g) { return g.account == *selected; });
+    s.playing = selected && std::ranges::any_of(app.running, [&](const RunningGame& g) {
+                  return g.account == *selected;
+                });
     s.signed_in = selected && !selected_signed_out;
     s.launch_pending = app.pending_launch.has_value();
   });
   if (s.manifest) {
     s.launcher_too_old = launcher_too_old(*s.manifest);
     s.platform_build = s.manifest->platforms.contains(app.platform);
-    if (s.online && !s.launcher_too_old) s.update_needed = needs_update(app.install_root, *s.manifest, app.platform);
+    if (s.online && !s.launcher_too_old)
+      s.update_needed = needs_update(app.install_root, *s.manifest, app.platform);
   }
   return s;
 }
 
-void apply_account_reply(App& app, AccountReply reply, const FrameSnapshot& snapshot, ui::WindowControl& window) {
-  if (auto* r = std::get_if<SignedIn>(&reply)) on_signed_in(app, *r);
-  else if (auto* r = std::get_if<Launched>(&reply)) on_launched(app, *r, snapshot, window);
-  else if (auto* r = std::get_if<Refreshed>(&reply)) on_refreshed(app, *r);
+void apply_account_reply(App& app, AccountReply reply, const FrameSnapshot& snapshot,
+                         ui::WindowControl& window) {
+  if (auto* r = std::get_if<SignedIn>(&reply))
+    on_signed_in(app, *r);
+  else if (auto* r = std::get_if<Launched>(&reply))
+    on_launched(app, *r, snapshot, window);
+  else if (auto* r = std::get_if<Refreshed>(&reply))
+    on_refreshed(app, *r);
 }
 
 void apply_account_replies(App& app, const FrameSnapshot& snapshot, ui::WindowControl& window) {
-  for (AccountReply& reply : app.replies_rx.drain()) apply_account_reply(app, std::move(reply), snapshot, window);
+  for (AccountReply& reply : app.replies_rx.drain())
+    apply_account_reply(app, std::move(reply), snapshot, window);
 }
 
 std::vector<std::string> poll_running_games(App& app, const FrameSnapshot& snapshot) {
@@ -226,9 +247,11 @@ void refresh_signed_in_accounts(App& app, const FrameSnapshot& snapshot) {
   std::vector<std::pair<std::string, std::string>> collected;
   for (const Saved& saved : app.accounts.accounts) {
     if (saved.signed_out) continue;
-    if (auto token = app.accounts.token(saved.account.id)) collected.emplace_back(saved.account.id, std::move(*token));
+    if (auto token = app.accounts.token(saved.account.id))
+      collected.emplace_back(saved.account.id, std::move(*token));
   }
-  for (auto& [account, token] : collected) start_refresh_job(app.replies_tx, *base, std::move(token), account, app.ctx);
+  for (auto& [account, token] : collected)
+    start_refresh_job(app.replies_tx, *base, std::move(token), account, app.ctx);
 }
 
 void pre_frame(App& app, ui::Ui& ui) {

@@ -17,7 +17,8 @@
 
 namespace quell::gui {
 
-inline constexpr std::string_view EXPIRED_SIGN_IN_TEXT = "Your saved sign-in has expired. Please sign in again.";
+inline constexpr std::string_view EXPIRED_SIGN_IN_TEXT =
+    "Your saved sign-in has expired. Please sign in again.";
 
 // Steps 1 and 2: the selected account, the copy of the shared state (under
 // its lock, once) and the flags derived from it.
@@ -25,7 +26,8 @@ FrameSnapshot take_snapshot(App& app);
 
 // Step 4 for one reply. `window` receives the close command of
 // "close on play".
-void apply_account_reply(App& app, AccountReply reply, const FrameSnapshot& snapshot, ui::WindowControl& window);
+void apply_account_reply(App& app, AccountReply reply, const FrameSnapshot& snapshot,
+                         ui::WindowControl& window);
 // Step 4: every reply waiting now, in arrival order, without waiting.
 void apply_account_replies(App& app, const FrameSnapshot& snapshot, ui::WindowControl& window);
 

@@ -27,7 +27,8 @@ constexpr auto GIVE_UP_TIME = 12s;
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return out;
 }
 
@@ -35,19 +36,26 @@ std::string lower(std::string_view s) {
 std::expected<void, std::string> check_format(const fs::path& path) {
   const std::string ext = lower(path.extension().string());
   if (ext == ".png") return {};
-  if (ext.empty()) return std::unexpected(fmt::format("{} has no file extension; use a .png file", path.string()));
+  if (ext.empty())
+    return std::unexpected(fmt::format("{} has no file extension; use a .png file", path.string()));
   if (ext == ".jpg" || ext == ".jpeg")
-    return std::unexpected(fmt::format("{} names a JPEG file, which has no alpha channel; use a .png file", path.string()));
-  return std::unexpected(fmt::format("{} names an unsupported picture format; use a .png file", path.string()));
+    return std::unexpected(fmt::format(
+        "{} names a JPEG file, which has no alpha channel; use a .png file", path.string()));
+  return std::unexpected(
+      fmt::format("{} names an unsupported picture format; use a .png file", path.string()));
 }
 
-std::expected<std::string, std::string> encode_png(std::span<const std::uint8_t> rgba, int width, int height) {
-  if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
-    return std::unexpected(fmt::format("the captured frame is unusable ({}x{}, {} bytes)", width, height, rgba.size()));
+std::expected<std::string, std::string> encode_png(std::span<const std::uint8_t> rgba, int width,
+                                                   int height) {
+  if (width <= 0 || height <= 0 ||
+      rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+    return std::unexpected(fmt::format("the captured frame is unusable ({}x{}, {} bytes)", width,
+                                       height, rgba.size()));
   std::string bytes;
   const int ok = stbi_write_png_to_func(
       [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<std::size_t>(size));
       },
       &bytes, width, height, 4, rgba.data(), width * 4);
   if (!ok) return std::unexpected(std::string("the PNG encoder failed"));
@@ -74,9 +82,11 @@ std::expected<void, std::string> replace_file(const fs::path& path, std::string_
 
 }  // namespace
 
-bool capture_due(bool check_done, bool pictures_loading, std::uint32_t frames, ShotClock::duration since_creation) {
+bool capture_due(bool check_done, bool pictures_loading, std::uint32_t frames,
+                 ShotClock::duration since_creation) {
   if (since_creation > GIVE_UP_TIME) return true;
-  return check_done && !pictures_loading && frames >= SETTLED_FRAMES && since_creation > SETTLED_TIME;
+  return check_done && !pictures_loading && frames >= SETTLED_FRAMES &&
+         since_creation > SETTLED_TIME;
 }
 
 void unpremultiply(std::span<std::uint8_t> rgba) {
@@ -90,8 +100,9 @@ void unpremultiply(std::span<std::uint8_t> rgba) {
   }
 }
 
-std::expected<void, std::string> write_png_file(const std::string& path, std::span<const std::uint8_t> rgba,
-                                                int width, int height) {
+std::expected<void, std::string> write_png_file(const std::string& path,
+                                                std::span<const std::uint8_t> rgba, int width,
+                                                int height) {
   if (auto format = check_format(path); !format) return format;
   auto png = encode_png(rgba, width, height);
   if (!png) return std::unexpected(png.error());
@@ -103,7 +114,8 @@ void save_screenshot(const std::string& path, const std::shared_ptr<std::atomic<
   std::vector<std::uint8_t> straight = frame.rgba;
   unpremultiply(straight);
   if (auto written = write_png_file(path, straight, frame.width, frame.height)) {
-    std::cout << fmt::format("screenshot: {} ({}x{})", path, frame.width, frame.height) << std::endl;
+    std::cout << fmt::format("screenshot: {} ({}x{})", path, frame.width, frame.height)
+              << std::endl;
   } else {
     std::cerr << fmt::format("screenshot failed: {}", written.error()) << std::endl;
   }

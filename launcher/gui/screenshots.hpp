@@ -41,8 +41,9 @@ void unpremultiply(std::span<std::uint8_t> rgba);
 
 // Writes straight RGBA as a PNG file at `path`, whose extension must name
 // PNG (in any case). The file is replaced whole or not at all.
-std::expected<void, std::string> write_png_file(const std::string& path, std::span<const std::uint8_t> rgba,
-                                                int width, int height);
+std::expected<void, std::string> write_png_file(const std::string& path,
+                                                std::span<const std::uint8_t> rgba, int width,
+                                                int height);
 
 // The writer handed to the window shell with the capture request: writes
 // the frame, reports "screenshot: {path} ({w}x{h})" on standard output or

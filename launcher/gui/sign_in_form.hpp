@@ -12,16 +12,16 @@ namespace quell::gui {
 struct App;
 
 struct SignInForm {
-  std::string email;           // as typed
-  std::string name;            // create mode only
+  std::string email;  // as typed
+  std::string name;   // create mode only
   std::string password;
-  std::string password_again;  // create mode only
+  std::string password_again;        // create mode only
   std::optional<std::string> error;  // shown above the submit button
-  bool open = false;           // the sign-in screen shows in place of Home
-  bool create = false;         // create-account mode
-  bool show_password = false;  // password fields unmasked
-  bool busy = false;           // a sign-in or create request is in flight
-  bool focus = false;          // next frame: focus the first empty field
+  bool open = false;                 // the sign-in screen shows in place of Home
+  bool create = false;               // create-account mode
+  bool show_password = false;        // password fields unmasked
+  bool busy = false;                 // a sign-in or create request is in flight
+  bool focus = false;                // next frame: focus the first empty field
 
   // Empties every field and clears every flag: the screen closes.
   void reset() { *this = SignInForm{}; }

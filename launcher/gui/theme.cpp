@@ -6,7 +6,9 @@ namespace quell::gui {
 
 namespace {
 
-ImVec4 vec(ui::Color c) { return ImGui::ColorConvertU32ToFloat4(ui::to_straight(c)); }
+ImVec4 vec(ui::Color c) {
+  return ImGui::ColorConvertU32ToFloat4(ui::to_straight(c));
+}
 
 }  // namespace
 
@@ -22,11 +24,12 @@ void apply_style(ImGuiStyle& s, const Style& style) {
   s.Colors[ImGuiCol_Separator] = vec(t.noninteractive_stroke.color);
   s.Colors[ImGuiCol_Border] = vec(t.inactive_stroke.color);
   s.Colors[ImGuiCol_SeparatorHovered] = vec(t.hovered_stroke.color);
-  for (ImGuiCol c : {ImGuiCol_FrameBg, ImGuiCol_Button, ImGuiCol_Header}) s.Colors[c] = vec(t.inactive_fill);
+  for (ImGuiCol c : {ImGuiCol_FrameBg, ImGuiCol_Button, ImGuiCol_Header})
+    s.Colors[c] = vec(t.inactive_fill);
   for (ImGuiCol c : {ImGuiCol_FrameBgHovered, ImGuiCol_ButtonHovered, ImGuiCol_HeaderHovered})
     s.Colors[c] = vec(t.hovered_fill);
-  for (ImGuiCol c : {ImGuiCol_FrameBgActive, ImGuiCol_ButtonActive, ImGuiCol_HeaderActive, ImGuiCol_CheckMark,
-                     ImGuiCol_SliderGrabActive})
+  for (ImGuiCol c : {ImGuiCol_FrameBgActive, ImGuiCol_ButtonActive, ImGuiCol_HeaderActive,
+                     ImGuiCol_CheckMark, ImGuiCol_SliderGrabActive})
     s.Colors[c] = vec(t.active_fill);
   s.Colors[ImGuiCol_TextSelectedBg] = vec(t.selection);
   s.Colors[ImGuiCol_NavHighlight] = vec(t.selection_stroke.color);

@@ -9,8 +9,10 @@ namespace quell::gui {
 
 ui::WindowOptions window_options(const LaunchOptions& options) {
   ui::WindowOptions o;
-  if (options.window_size) o.inner_size = {options.window_size->first, options.window_size->second};
-  else o.inner_size = {DEFAULT_WINDOW_WIDTH, DEFAULT_WINDOW_HEIGHT};
+  if (options.window_size)
+    o.inner_size = {options.window_size->first, options.window_size->second};
+  else
+    o.inner_size = {DEFAULT_WINDOW_WIDTH, DEFAULT_WINDOW_HEIGHT};
   o.min_size = {MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT};
   o.visible = !options.screenshot.has_value();
   o.icon = window_icon();

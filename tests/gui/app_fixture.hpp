@@ -43,7 +43,8 @@ class AppTest : public ::testing::Test {
   // The application with these options; the install root defaults to a
   // folder of the test's own.
   std::unique_ptr<App> make_app(LaunchOptions options = {}) {
-    if (!options.install_dir && options.settings.install_dir.empty()) options.install_dir = root().string();
+    if (!options.install_dir && options.settings.install_dir.empty())
+      options.install_dir = root().string();
     if (options.platform.empty()) options.platform = "macos-universal";
     return build_app(std::move(options), repainter_);
   }
@@ -52,8 +53,8 @@ class AppTest : public ::testing::Test {
   std::filesystem::path accounts_file() const { return data_dir() / "accounts.json"; }
 
   // Every reply that arrives within `timeout`, waiting for at least `count`.
-  std::vector<AccountReply> wait_for_replies(App& app, std::size_t count,
-                                             std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  std::vector<AccountReply> wait_for_replies(
+      App& app, std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     std::vector<AccountReply> got;
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (got.size() < count && std::chrono::steady_clock::now() < until) {

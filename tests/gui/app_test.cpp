@@ -60,7 +60,8 @@ TEST_F(AppTest, InstallRootFromTheOptionUnchangedOrTheSettingTrimmed) {
 }
 
 TEST_F(AppTest, StartPageOpensItsOverlay) {
-  quell::test::write_file(accounts_file(), kSavedBook);  // else the sign-in screen closes the picker
+  quell::test::write_file(accounts_file(),
+                          kSavedBook);  // else the sign-in screen closes the picker
   LaunchOptions o;
   o.page = "article";
   auto app = make_app(o);

@@ -28,7 +28,8 @@ Summary person(std::string id, std::string name, std::string email) {
 Manifest release(std::string version = "2.0.0") {
   Manifest m;
   m.version = std::move(version);
-  m.worlds = {WorldEntry{1, "One", "one.example:4000", false, "", ""}, WorldEntry{3, "Three", "three.example", true, "", ""}};
+  m.worlds = {WorldEntry{1, "One", "one.example:4000", false, "", ""},
+              WorldEntry{3, "Three", "three.example", true, "", ""}};
   m.platforms["macos-universal"] = Platform{"https://x/p.zip", std::string(64, 'b'), 10};
   return m;
 }
@@ -43,13 +44,16 @@ class UpdateTest : public AppTest {
   }
 
   // Adds a signed-in account with a token and selects it.
-  void add(const std::string& id, const std::string& name = "Ada", const std::string& email = "ada@example.org") {
+  void add(const std::string& id, const std::string& name = "Ada",
+           const std::string& email = "ada@example.org") {
     ASSERT_TRUE(app_->accounts.remember(person(id, name, email), "tok-" + id, 10));
   }
 
   FrameSnapshot snapshot() { return take_snapshot(*app_); }
   SharedState shared() { return app_->shared->copy(); }
-  void apply(AccountReply reply) { apply_account_reply(*app_, std::move(reply), snapshot(), window_); }
+  void apply(AccountReply reply) {
+    apply_account_reply(*app_, std::move(reply), snapshot(), window_);
+  }
 
   std::unique_ptr<App> app_;
   RecordingWindow window_;
@@ -88,7 +92,8 @@ class DerivedFlags : public UpdateTest, public ::testing::WithParamInterface<Der
 
 TEST_P(DerivedFlags, FollowTheManifestAndTheInstall) {
   const DerivedCase& c = GetParam();
-  if (c.installed) quell::test::write_installed_version(root() / "game", c.installed, std::string(64, 'b'));
+  if (c.installed)
+    quell::test::write_installed_version(root() / "game", c.installed, std::string(64, 'b'));
   app_->platform = c.platform;
   app_->shared->with([&](SharedState& s) {
     s.online = c.online;
@@ -103,14 +108,19 @@ TEST_P(DerivedFlags, FollowTheManifestAndTheInstall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DerivedFlags,
-    ::testing::Values(DerivedCase{"current", true, std::nullopt, "macos-universal", "2.0.0", false, false, true},
-                      DerivedCase{"older_install", true, std::nullopt, "macos-universal", "1.0.0", false, true, true},
-                      DerivedCase{"nothing_installed", true, std::nullopt, "macos-universal", nullptr, false, true, true},
-                      DerivedCase{"offline", false, std::nullopt, "macos-universal", nullptr, false, false, true},
-                      DerivedCase{"launcher_too_old", true, "9.0.0", "macos-universal", nullptr, true, false, true},
-                      DerivedCase{"launcher_new_enough", true, "0.3.0", "macos-universal", nullptr, false, true, true},
-                      DerivedCase{"no_build_for_platform", true, std::nullopt, "windows-x64", "2.0.0", false, false,
-                                  false}),
+    ::testing::Values(
+        DerivedCase{"current", true, std::nullopt, "macos-universal", "2.0.0", false, false, true},
+        DerivedCase{"older_install", true, std::nullopt, "macos-universal", "1.0.0", false, true,
+                    true},
+        DerivedCase{"nothing_installed", true, std::nullopt, "macos-universal", nullptr, false,
+                    true, true},
+        DerivedCase{"offline", false, std::nullopt, "macos-universal", nullptr, false, false, true},
+        DerivedCase{"launcher_too_old", true, "9.0.0", "macos-universal", nullptr, true, false,
+                    true},
+        DerivedCase{"launcher_new_enough", true, "0.3.0", "macos-universal", nullptr, false, true,
+                    true},
+        DerivedCase{"no_build_for_platform", true, std::nullopt, "windows-x64", "2.0.0", false,
+                    false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateTest, WithoutAManifestTheDerivedFlagsAreFalse) {
@@ -146,7 +156,8 @@ TEST_F(UpdateTest, AccountFlagsFollowTheSelectedSavedAccount) {
 
 TEST_F(UpdateTest, OpenSignInSwitchesToSignInModeAndKeepsTheRest) {
   SignInForm& f = app_->sign_in;
-  f = SignInForm{"typed@example.org", "Name", "pw", "pw2", "old error", false, true, true, true, false};
+  f = SignInForm{
+      "typed@example.org", "Name", "pw", "pw2", "old error", false, true, true, true, false};
   app_->world_menu_open = app_->characters_open = true;
   open_sign_in(*app_);
   EXPECT_TRUE(f.open);
@@ -244,7 +255,8 @@ TEST_F(UpdateTest, ExpiredLaunchSignsOutAndOpensTheSignInScreen) {
   EXPECT_EQ(f.error, "Your saved sign-in has expired. Please sign in again.");
   EXPECT_TRUE(f.focus);
   EXPECT_FALSE(app_->world_menu_open);
-  EXPECT_EQ(shared().status, "Starting Quellmoor as Ada on World 1...") << "the status line is not touched";
+  EXPECT_EQ(shared().status, "Starting Quellmoor as Ada on World 1...")
+      << "the status line is not touched";
 }
 
 TEST_F(UpdateTest, ExpiredLaunchOfARemovedAccountStillDeletesTheSecret) {
@@ -306,16 +318,18 @@ TEST_F(LaunchTest, AGrantStartsTheGameWithItsTokens) {
   EXPECT_EQ(app_->accounts.find("a1")->account.combat, 99u);
   EXPECT_EQ(window_.closes, 0);
   const std::string env = game_env();
-  for (const char* line : {"TARN_WORLDS=1=one.example:4000,3=three.example:m\n", "TARN_WORLD=3\n",
-                           "TARN_LAUNCH_TOKEN=launch-xyz\n", "TARN_RESUME_TOKEN=resume-abc\n",
-                           "TARN_AUTH_URL=https://auth.example/api\n", "TARN_CHARACTER=Ada Byron\n"})
+  for (const char* line :
+       {"TARN_WORLDS=1=one.example:4000,3=three.example:m\n", "TARN_WORLD=3\n",
+        "TARN_LAUNCH_TOKEN=launch-xyz\n", "TARN_RESUME_TOKEN=resume-abc\n",
+        "TARN_AUTH_URL=https://auth.example/api\n", "TARN_CHARACTER=Ada Byron\n"})
     EXPECT_NE(env.find(line), std::string::npos) << line << " missing from\n" << env;
 }
 
 TEST_F(LaunchTest, AGrantForAnAccountNoLongerSavedStartsTheGameAnyway) {
   add("a1");
   const auto before = app_->accounts.accounts;
-  apply(Launched{"gone", 1, LaunchGrant{"launch-xyz", "", person("stranger", "S", "s@example.org")}});
+  apply(
+      Launched{"gone", 1, LaunchGrant{"launch-xyz", "", person("stranger", "S", "s@example.org")}});
   ASSERT_EQ(app_->running.size(), 1u);
   EXPECT_EQ(app_->running[0].character, "");
   EXPECT_EQ(app_->accounts.accounts, before);
@@ -401,7 +415,9 @@ class ServiceTest : public UpdateTest {
   void save_signed_in(const std::string& email, const std::string& id, const std::string& name) {
     ASSERT_TRUE(app_->accounts.remember(person(id, name, email), service_.issue_token(email), 10));
   }
-  void finish_first_check() { app_->shared->with([](SharedState& s) { s.check_done = true; }); }
+  void finish_first_check() {
+    app_->shared->with([](SharedState& s) { s.check_done = true; });
+  }
 
   quell::test::HttpServer server_;
   quell::test::AccountService service_{server_, "/auth"};

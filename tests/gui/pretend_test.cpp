@@ -13,7 +13,8 @@ using tarn_shared::protocol::WorldStatus;
 Manifest five_worlds() {
   Manifest m;
   m.version = "1.4.0";
-  for (std::uint16_t id : {1, 2, 3, 7, 9}) m.worlds.push_back(WorldEntry{id, "W", "h", false, "", ""});
+  for (std::uint16_t id : {1, 2, 3, 7, 9})
+    m.worlds.push_back(WorldEntry{id, "W", "h", false, "", ""});
   return m;
 }
 
@@ -67,28 +68,37 @@ TEST_P(ShotStateTable, RewritesTheSnapshot) {
 INSTANTIATE_TEST_SUITE_P(
     States, ShotStateTable,
     ::testing::Values(
-        StateCase{"install", std::nullopt, true, false, false, true, false, "Quellmoor 1.4.0 is ready to install."},
+        StateCase{"install", std::nullopt, true, false, false, true, false,
+                  "Quellmoor 1.4.0 is ready to install."},
         StateCase{"update", "0.1.9", true, false, false, true, false, "Update 1.4.0 is available."},
-        StateCase{"downloading", "0.1.9", false, true, false, true, false, "Downloading Quellmoor 1.4.0"},
+        StateCase{"downloading", "0.1.9", false, true, false, true, false,
+                  "Downloading Quellmoor 1.4.0"},
         StateCase{"verifying", "0.1.9", false, true, false, true, false, "Checking the download"},
         StateCase{"playing", "1.4.0", false, false, false, true, true, "Quellmoor is running."},
         StateCase{"offline", "0.1.9", false, false, true, false, false,
                   "Update server unreachable. You can still play the installed version."},
-        StateCase{"play", "1.4.0", false, false, false, true, false, "Quellmoor 1.4.0 is up to date."},
-        StateCase{"signin", "1.4.0", false, false, false, true, false, "Quellmoor 1.4.0 is up to date."},
+        StateCase{"play", "1.4.0", false, false, false, true, false,
+                  "Quellmoor 1.4.0 is up to date."},
+        StateCase{"signin", "1.4.0", false, false, false, true, false,
+                  "Quellmoor 1.4.0 is up to date."},
         // Case counts: anything not in the list behaves as "play".
-        StateCase{"PLAY", "1.4.0", false, false, false, true, false, "Quellmoor 1.4.0 is up to date."},
-        StateCase{"Offline", "1.4.0", false, false, false, true, false, "Quellmoor 1.4.0 is up to date."}),
+        StateCase{"PLAY", "1.4.0", false, false, false, true, false,
+                  "Quellmoor 1.4.0 is up to date."},
+        StateCase{"Offline", "1.4.0", false, false, false, true, false,
+                  "Quellmoor 1.4.0 is up to date."}),
     [](const auto& info) {
       std::string n = info.param.state;
-      return n == "PLAY" ? std::string("PLAY_caps") : n == "Offline" ? std::string("Offline_caps") : n;
+      return n == "PLAY"      ? std::string("PLAY_caps")
+             : n == "Offline" ? std::string("Offline_caps")
+                              : n;
     });
 
 TEST(ShotStateTest, DownloadAndVerifyShowTheirProgress) {
   FrameSnapshot s = checked_snapshot();
   apply_shot_state(s, "downloading", "macos-universal");
   ASSERT_TRUE(s.progress);
-  EXPECT_EQ(s.progress->event, (Progress{Progress::Download{173'400'000, 412'000'000, 8'600'000}}.event));
+  EXPECT_EQ(s.progress->event,
+            (Progress{Progress::Download{173'400'000, 412'000'000, 8'600'000}}.event));
   s = checked_snapshot();
   apply_shot_state(s, "verifying", "macos-universal");
   ASSERT_TRUE(s.progress);
@@ -103,12 +113,14 @@ TEST(ShotStateTest, WorldsGetMadeUpStatusesInListOrder) {
   const std::uint32_t players[] = {412, 187, 96, 1203, 50};
   const std::uint32_t latency[] = {31, 40, 49, 58, 67};
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(s.worlds.at(ids[i]), (WorldStatus{WorldStatus::Online{players[i], 2000, latency[i]}})) << i;
+    EXPECT_EQ(s.worlds.at(ids[i]), (WorldStatus{WorldStatus::Online{players[i], 2000, latency[i]}}))
+        << i;
   EXPECT_EQ(s.worlds.at(42), WorldStatus{WorldStatus::Offline{}});
 
   s = checked_snapshot();
   apply_shot_state(s, "offline", "macos-universal");
-  for (std::uint16_t id : ids) EXPECT_EQ(s.worlds.at(id), WorldStatus{WorldStatus::Checking{}}) << id;
+  for (std::uint16_t id : ids)
+    EXPECT_EQ(s.worlds.at(id), WorldStatus{WorldStatus::Checking{}}) << id;
 }
 
 TEST(ShotStateTest, NothingChangesBeforeTheFirstCheckHasFinished) {
@@ -169,7 +181,8 @@ TEST(DemoDataTest, CharactersAsTheTableSays) {
 }
 
 TEST(DemoDataTest, InstallRecord) {
-  EXPECT_EQ(demo_install_record("macos-universal"), (InstallRecord{"0.1.9", "macos-universal", "", {}}));
+  EXPECT_EQ(demo_install_record("macos-universal"),
+            (InstallRecord{"0.1.9", "macos-universal", "", {}}));
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ const char* kSavedBook = R"({"accounts": [], "selected": "someone"})";
 struct Picture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
-  std::uint8_t alpha(int x, int y) const { return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3]; }
+  std::uint8_t alpha(int x, int y) const {
+    return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3];
+  }
 };
 
 std::optional<Picture> read_png(const fs::path& path) {
@@ -54,11 +56,14 @@ class ScreenshotRun : public ::testing::Test {
     fs::create_directories(dir_ / "home/Library/Application Support/QuellMoor");
     quell::test::write_file(accounts_file(), kSavedBook);
   }
-  fs::path accounts_file() const { return dir_ / "home/Library/Application Support/QuellMoor/accounts.json"; }
+  fs::path accounts_file() const {
+    return dir_ / "home/Library/Application Support/QuellMoor/accounts.json";
+  }
 
   quell::test::ProcessResult shoot(const std::string& out, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--manifest", (dir_ / "manifest.json").string(), "--install-dir",
-                                     (dir_ / "root").string(), "--screenshot", out};
+    std::vector<std::string> args = {"--manifest",    (dir_ / "manifest.json").string(),
+                                     "--install-dir", (dir_ / "root").string(),
+                                     "--screenshot",  out};
     args.insert(args.end(), extra.begin(), extra.end());
     quell::test::ProcessOptions o;
     o.env = {{"HOME", (dir_ / "home").string()}, {"QUELL_AUTH_URL", std::nullopt}};
@@ -68,7 +73,8 @@ class ScreenshotRun : public ::testing::Test {
   quell::test::TempDir dir_;
 };
 
-class PretendedStateShot : public ScreenshotRun, public ::testing::WithParamInterface<const char*> {};
+class PretendedStateShot : public ScreenshotRun,
+                           public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PretendedStateShot, WritesTheWholeWindowAndExits) {
   const fs::path out = dir_ / "shot.png";
@@ -85,8 +91,8 @@ TEST_P(PretendedStateShot, WritesTheWholeWindowAndExits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, PretendedStateShot,
-                         ::testing::Values("install", "update", "downloading", "verifying", "play", "playing",
-                                           "offline", "signin", "PLAY"),
+                         ::testing::Values("install", "update", "downloading", "verifying", "play",
+                                           "playing", "offline", "signin", "PLAY"),
                          [](const auto& info) {
                            const std::string s = info.param;
                            return s == "PLAY" ? std::string("PLAY_in_capitals") : s;

@@ -44,15 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UnpremultiplyTest, RestoresStraightColours) {
   std::vector<std::uint8_t> px = {
-      10, 20, 30, 0,      // transparent: unchanged
-      10, 20, 30, 255,    // opaque: unchanged
-      64, 32, 0, 128,     // half: doubled, rounded (64*255/128 = 127.5 -> 128)
+      10,  20,  30, 0,    // transparent: unchanged
+      10,  20,  30, 255,  // opaque: unchanged
+      64,  32,  0,  128,  // half: doubled, rounded (64*255/128 = 127.5 -> 128)
       200, 100, 50, 100,  // beyond the alpha (not a valid premultiplied pixel): capped at 255
-      1, 1, 1, 3,         // 85
+      1,   1,   1,  3,    // 85
   };
   unpremultiply(px);
-  const std::vector<std::uint8_t> want = {10, 20, 30, 0, 10, 20, 30, 255, 128, 64, 0, 128,
-                                          255, 255, 128, 100, 85, 85, 85, 3};
+  const std::vector<std::uint8_t> want = {10, 20,  30,  0,   10,  20,  30, 255, 128, 64,
+                                          0,  128, 255, 255, 128, 100, 85, 85,  85,  3};
   EXPECT_EQ(px, want);
 }
 
@@ -68,7 +68,8 @@ std::vector<std::uint8_t> read_png(const fs::path& path, int& w, int& h) {
 
 TEST(WritePngTest, WritesPngWhateverTheExtensionsCase) {
   quell::test::TempDir dir;
-  const std::vector<std::uint8_t> px = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 9, 9, 9, 1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<std::uint8_t> px = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
+                                        9,   9, 9, 9,   1, 2,   3, 4,   5, 6, 7,   8};
   for (const char* name : {"a.png", "b.PNG", "c.Png"}) {
     const fs::path path = dir / name;
     auto written = write_png_file(path.string(), px, 3, 2);
@@ -110,13 +111,14 @@ TEST_P(WritePngRefused, FailsWithAMessageAndWritesNothing) {
   EXPECT_TRUE(fs::is_empty(dir.path())) << "left a file behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WritePngRefused,
-    ::testing::Values(RefusedCase{"jpeg", "out.jpg", "JPEG"}, RefusedCase{"jpeg_long", "out.JPEG", "JPEG"},
-                      RefusedCase{"bitmap", "out.bmp", "unsupported"},
-                      RefusedCase{"no_extension", "out", "no file extension"},
-                      RefusedCase{"missing_folder", "nowhere/out.png", "No such file or directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, WritePngRefused,
+                         ::testing::Values(RefusedCase{"jpeg", "out.jpg", "JPEG"},
+                                           RefusedCase{"jpeg_long", "out.JPEG", "JPEG"},
+                                           RefusedCase{"bitmap", "out.bmp", "unsupported"},
+                                           RefusedCase{"no_extension", "out", "no file extension"},
+                                           RefusedCase{"missing_folder", "nowhere/out.png",
+                                                       "No such file or directory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WritePngTest, RefusesAFrameWhoseSizeDoesNotMatchItsPixels) {
   quell::test::TempDir dir;

@@ -29,21 +29,23 @@ TEST_P(StartPageTable, ChoosesPageAndOverlay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StartPageTable,
-    ::testing::Values(PageCase{"absent", std::nullopt, Page::Home, std::nullopt, false, false, false, false},
-                      PageCase{"home", "home", Page::Home, std::nullopt, false, false, false, false},
-                      PageCase{"news", "news", Page::News, std::nullopt, false, false, false, false},
-                      PageCase{"article", "article", Page::News, 0, false, false, false, false},
-                      PageCase{"worlds", "worlds", Page::Worlds, std::nullopt, false, false, false, false},
-                      PageCase{"patch", "patch", Page::PatchNotes, std::nullopt, false, false, false, false},
-                      PageCase{"patch_notes", "patch-notes", Page::PatchNotes, std::nullopt, false, false, false, false},
-                      PageCase{"account", "account", Page::Account, std::nullopt, false, false, false, false},
-                      PageCase{"settings", "settings", Page::Home, std::nullopt, true, false, false, false},
-                      PageCase{"world_menu", "world-menu", Page::Home, std::nullopt, false, true, false, false},
-                      PageCase{"characters", "characters", Page::Home, std::nullopt, false, false, true, false},
-                      PageCase{"signin", "signin", Page::Home, std::nullopt, false, false, false, true},
-                      PageCase{"capitals", "News", Page::Home, std::nullopt, false, false, false, false},
-                      PageCase{"blank_around", " news", Page::Home, std::nullopt, false, false, false, false},
-                      PageCase{"unknown", "store", Page::Home, std::nullopt, false, false, false, false}),
+    ::testing::Values(
+        PageCase{"absent", std::nullopt, Page::Home, std::nullopt, false, false, false, false},
+        PageCase{"home", "home", Page::Home, std::nullopt, false, false, false, false},
+        PageCase{"news", "news", Page::News, std::nullopt, false, false, false, false},
+        PageCase{"article", "article", Page::News, 0, false, false, false, false},
+        PageCase{"worlds", "worlds", Page::Worlds, std::nullopt, false, false, false, false},
+        PageCase{"patch", "patch", Page::PatchNotes, std::nullopt, false, false, false, false},
+        PageCase{"patch_notes", "patch-notes", Page::PatchNotes, std::nullopt, false, false, false,
+                 false},
+        PageCase{"account", "account", Page::Account, std::nullopt, false, false, false, false},
+        PageCase{"settings", "settings", Page::Home, std::nullopt, true, false, false, false},
+        PageCase{"world_menu", "world-menu", Page::Home, std::nullopt, false, true, false, false},
+        PageCase{"characters", "characters", Page::Home, std::nullopt, false, false, true, false},
+        PageCase{"signin", "signin", Page::Home, std::nullopt, false, false, false, true},
+        PageCase{"capitals", "News", Page::Home, std::nullopt, false, false, false, false},
+        PageCase{"blank_around", " news", Page::Home, std::nullopt, false, false, false, false},
+        PageCase{"unknown", "store", Page::Home, std::nullopt, false, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

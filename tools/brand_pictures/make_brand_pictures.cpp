@@ -28,11 +28,14 @@ struct Rgba {
   double r = 0, g = 0, b = 0, a = 0;  // straight alpha, 0..1
 };
 
-Rgba rgb(double r, double g, double b, double a = 1.0) { return {r / 255, g / 255, b / 255, a}; }
+Rgba rgb(double r, double g, double b, double a = 1.0) {
+  return {r / 255, g / 255, b / 255, a};
+}
 
 Rgba mix(Rgba x, Rgba y, double t) {
   t = std::clamp(t, 0.0, 1.0);
-  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
+          x.a + (y.a - x.a) * t};
 }
 
 // A picture in straight-alpha doubles, composited with "over".
@@ -72,7 +75,8 @@ struct Canvas {
     for (std::size_t i = 0; i < px.size(); ++i) {
       const Rgba& c = px[i];
       const double v[4] = {c.r, c.g, c.b, c.a};
-      for (int k = 0; k < 4; ++k) bytes[i * 4 + k] = static_cast<std::uint8_t>(std::lround(std::clamp(v[k], 0.0, 1.0) * 255));
+      for (int k = 0; k < 4; ++k)
+        bytes[i * 4 + k] = static_cast<std::uint8_t>(std::lround(std::clamp(v[k], 0.0, 1.0) * 255));
       if (bytes[i * 4 + 3] == 0) bytes[i * 4] = bytes[i * 4 + 1] = bytes[i * 4 + 2] = 0;
     }
     return stbi_write_png(path.c_str(), width, height, 4, bytes.data(), width * 4) != 0;
@@ -81,7 +85,9 @@ struct Canvas {
 
 // --- distance fields (negative inside) ----------------------------------
 
-double circle(double x, double y, double cx, double cy, double r) { return std::hypot(x - cx, y - cy) - r; }
+double circle(double x, double y, double cx, double cy, double r) {
+  return std::hypot(x - cx, y - cy) - r;
+}
 
 double rounded_box(double x, double y, double cx, double cy, double hw, double hh, double r) {
   const double qx = std::abs(x - cx) - hw + r, qy = std::abs(y - cy) - hh + r;
@@ -108,7 +114,8 @@ double convex(double x, double y, const std::vector<std::pair<double, double>>& 
 
 // A deterministic grain, so that the large gradients do not band.
 double grain(int x, int y) {
-  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
+  std::uint32_t h =
+      static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
   h = (h ^ (h >> 13)) * 1274126177u;
   return ((h ^ (h >> 16)) & 0xff) / 255.0 - 0.5;
 }
@@ -121,7 +128,9 @@ const Rgba EMBER_DEEP = rgb(150, 46, 18);
 // (ox, oy); used by the icon.
 void draw_emblem(Canvas& c, double ox, double oy, double s) {
   const double cx = ox + 0.5 * s, cy = oy + 0.47 * s, r = 0.30 * s, w = 0.046 * s;
-  auto metal = [&](double, double y) { return mix(EMBER_LIGHT, EMBER_DEEP, (y - (cy - r)) / (2.2 * r)); };
+  auto metal = [&](double, double y) {
+    return mix(EMBER_LIGHT, EMBER_DEEP, (y - (cy - r)) / (2.2 * r));
+  };
 
   // Glow behind the ring.
   for (int y = 0; y < c.height; ++y)
@@ -134,26 +143,36 @@ void draw_emblem(Canvas& c, double ox, double oy, double s) {
   // The moor inside the ring: two ridges, clipped to the ring's inside.
   auto inner = [&](double x, double y) { return circle(x, y, cx, cy, r - w * 0.5); };
   // The night sky inside the ring, warming towards the horizon, with stars.
-  c.fill(inner, [&](double, double y) { return mix(rgb(22, 17, 26), rgb(92, 40, 22), (y - (cy - r)) / (1.2 * r)); });
+  c.fill(inner, [&](double, double y) {
+    return mix(rgb(22, 17, 26), rgb(92, 40, 22), (y - (cy - r)) / (1.2 * r));
+  });
   const double stars[][3] = {{-0.16, -0.17, 0.008}, {-0.07, -0.21, 0.006}, {-0.2, -0.06, 0.005},
-                             {0.02, -0.12, 0.005}, {0.19, -0.02, 0.006}, {-0.11, -0.1, 0.004}};
+                             {0.02, -0.12, 0.005},  {0.19, -0.02, 0.006},  {-0.11, -0.1, 0.004}};
   for (const auto& st : stars)
-    c.fill([&](double x, double y) { return circle(x, y, cx + st[0] * s, cy + st[1] * s, st[2] * s); },
-           [](double, double) { return rgb(255, 236, 210, 0.9); });
+    c.fill(
+        [&](double x, double y) { return circle(x, y, cx + st[0] * s, cy + st[1] * s, st[2] * s); },
+        [](double, double) { return rgb(255, 236, 210, 0.9); });
   // A ridge line's height at x; the land lies below it.
   auto ridge = [&](double x, double base, double amp, double f, double phase) {
     const double u = (x - cx) / r;
-    return cy + base * s + amp * s * (std::cos(u * f + phase) + 0.35 * std::cos(u * f * 2.6 + phase * 2));
+    return cy + base * s +
+           amp * s * (std::cos(u * f + phase) + 0.35 * std::cos(u * f * 2.6 + phase * 2));
   };
-  c.fill([&](double x, double y) { return std::max(inner(x, y), ridge(x, 0.07, 0.045, 2.1, 0.9) - y); },
+  c.fill([&](double x,
+             double y) { return std::max(inner(x, y), ridge(x, 0.07, 0.045, 2.1, 0.9) - y); },
          [&](double, double y) { return mix(rgb(110, 46, 24), rgb(46, 22, 15), (y - cy) / r); });
-  c.fill([&](double x, double y) { return std::max(inner(x, y), ridge(x, 0.15, 0.03, 1.7, 2.4) - y); },
-         [&](double, double y) { return mix(rgb(62, 28, 17), rgb(22, 14, 10), (y - cy) / r); });
+  c.fill(
+      [&](double x, double y) { return std::max(inner(x, y), ridge(x, 0.15, 0.03, 1.7, 2.4) - y); },
+      [&](double, double y) { return mix(rgb(62, 28, 17), rgb(22, 14, 10), (y - cy) / r); });
 
   // A crescent moon above the ridges.
   const double mx = cx + 0.10 * s, my = cy - 0.12 * s, mr = 0.075 * s;
-  c.fill([&](double x, double y) { return std::max(circle(x, y, mx, my, mr), -circle(x, y, mx + 0.035 * s, my - 0.022 * s, mr * 0.9)); },
-         [&](double, double) { return rgb(255, 226, 178); });
+  c.fill(
+      [&](double x, double y) {
+        return std::max(circle(x, y, mx, my, mr),
+                        -circle(x, y, mx + 0.035 * s, my - 0.022 * s, mr * 0.9));
+      },
+      [&](double, double) { return rgb(255, 226, 178); });
 
   // The ring.
   c.fill([&](double x, double y) { return std::abs(circle(x, y, cx, cy, r)) - w; }, metal);
@@ -173,11 +192,12 @@ void draw_emblem(Canvas& c, double ox, double oy, double s) {
   // Dark edge first, so the blade stands off the ring.
   c.fill([&](double x, double y) { return convex(x, y, blade) - 0.012 * s; },
          [&](double, double) { return rgb(16, 12, 10, 0.9); });
-  c.fill([&](double x, double y) { return convex(x, y, blade); }, [&](double x, double y) {
-    const double t = ((x - bx) * dx + (y - by) * dy) / len;
-    const double side = (x - bx) * nx + (y - by) * ny;
-    return mix(side > 0 ? rgb(255, 214, 160) : EMBER, EMBER_DEEP, t * 0.8);
-  });
+  c.fill([&](double x, double y) { return convex(x, y, blade); },
+         [&](double x, double y) {
+           const double t = ((x - bx) * dx + (y - by) * dy) / len;
+           const double side = (x - bx) * nx + (y - by) * ny;
+           return mix(side > 0 ? rgb(255, 214, 160) : EMBER, EMBER_DEEP, t * 0.8);
+         });
   // Cross-guard where the blade leaves the ring.
   const double gx = cx + dx * (r + 0.01 * s), gy = cy + dy * (r + 0.01 * s);
   const double gl = 0.085 * s, gw = 0.02 * s;
@@ -187,9 +207,10 @@ void draw_emblem(Canvas& c, double ox, double oy, double s) {
       {gx + nx * gl + dx * gw, gy + ny * gl + dy * gw},
       {gx + nx * gl - dx * gw, gy + ny * gl - dy * gw},
   };
-  c.fill([&](double x, double y) { return convex(x, y, guard) - 0.006 * s; }, [&](double, double y) {
-    return mix(rgb(255, 200, 140), EMBER_DEEP, (y - gy + gl) / (2 * gl));
-  });
+  c.fill([&](double x, double y) { return convex(x, y, guard) - 0.006 * s; },
+         [&](double, double y) {
+           return mix(rgb(255, 200, 140), EMBER_DEEP, (y - gy + gl) / (2 * gl));
+         });
 }
 
 bool make_icon(const std::string& path) {
@@ -197,7 +218,9 @@ bool make_icon(const std::string& path) {
   Canvas c(n, n);
   // The tile: a warm dark gradient with a thin lighter rim.
   const double half = n * 0.5 - 8, radius = 112;
-  auto tile = [&](double x, double y) { return rounded_box(x, y, n * 0.5, n * 0.5, half, half, radius); };
+  auto tile = [&](double x, double y) {
+    return rounded_box(x, y, n * 0.5, n * 0.5, half, half, radius);
+  };
   c.fill(tile, [&](double x, double y) {
     const double d = std::hypot(x - n * 0.5, y - n * 0.42) / (n * 0.7);
     Rgba col = mix(rgb(44, 32, 26), rgb(12, 11, 10), d);
@@ -207,8 +230,9 @@ bool make_icon(const std::string& path) {
     col.b += g;
     return col;
   });
-  c.fill([&](double x, double y) { return std::abs(tile(x, y) + 2.0) - 1.2; },
-         [&](double, double y) { return mix(rgb(120, 86, 60, 0.55), rgb(60, 44, 34, 0.35), y / n); });
+  c.fill(
+      [&](double x, double y) { return std::abs(tile(x, y) + 2.0) - 1.2; },
+      [&](double, double y) { return mix(rgb(120, 86, 60, 0.55), rgb(60, 44, 34, 0.35), y / n); });
   draw_emblem(c, 0, 0, n);
   return c.write_png(path);
 }
@@ -225,7 +249,8 @@ struct Mask {
   std::vector<double> cov;
 };
 
-Mask set_word(const std::vector<unsigned char>& font_bytes, std::string_view word, double cap_px, double spacing) {
+Mask set_word(const std::vector<unsigned char>& font_bytes, std::string_view word, double cap_px,
+              double spacing) {
   stbtt_fontinfo font;
   stbtt_InitFont(&font, font_bytes.data(), stbtt_GetFontOffsetForIndex(font_bytes.data(), 0));
   int x0, y0, x1, y1;
@@ -236,7 +261,10 @@ Mask set_word(const std::vector<unsigned char>& font_bytes, std::string_view wor
   for (std::size_t i = 0; i < word.size(); ++i) {
     int adv, lsb;
     stbtt_GetCodepointHMetrics(&font, word[i], &adv, &lsb);
-    pen += adv * scale + (i + 1 < word.size() ? spacing + stbtt_GetCodepointKernAdvance(&font, word[i], word[i + 1]) * scale : 0);
+    pen += adv * scale +
+           (i + 1 < word.size()
+                ? spacing + stbtt_GetCodepointKernAdvance(&font, word[i], word[i + 1]) * scale
+                : 0);
   }
   Mask m;
   m.width = static_cast<int>(std::ceil(pen)) + 4;
@@ -249,17 +277,20 @@ Mask set_word(const std::vector<unsigned char>& font_bytes, std::string_view wor
     stbtt_GetCodepointHMetrics(&font, word[i], &adv, &lsb);
     const float shift = static_cast<float>(pen - std::floor(pen));
     int bw, bh, bx, by;
-    unsigned char* bmp = stbtt_GetCodepointBitmapSubpixel(&font, scale, scale, shift, 0, word[i], &bw, &bh, &bx, &by);
+    unsigned char* bmp = stbtt_GetCodepointBitmapSubpixel(&font, scale, scale, shift, 0, word[i],
+                                                          &bw, &bh, &bx, &by);
     for (int y = 0; y < bh; ++y)
       for (int x = 0; x < bw; ++x) {
-        const int tx = static_cast<int>(std::floor(pen)) + bx + x, ty = static_cast<int>(baseline) + by + y;
+        const int tx = static_cast<int>(std::floor(pen)) + bx + x,
+                  ty = static_cast<int>(baseline) + by + y;
         if (tx < 0 || ty < 0 || tx >= m.width || ty >= m.height) continue;
         double& d = m.cov[static_cast<std::size_t>(ty) * m.width + tx];
         d = std::max(d, bmp[y * bw + x] / 255.0);
       }
     stbtt_FreeBitmap(bmp, nullptr);
     pen += adv * scale;
-    if (i + 1 < word.size()) pen += spacing + stbtt_GetCodepointKernAdvance(&font, word[i], word[i + 1]) * scale;
+    if (i + 1 < word.size())
+      pen += spacing + stbtt_GetCodepointKernAdvance(&font, word[i], word[i + 1]) * scale;
   }
   return m;
 }
@@ -304,9 +335,14 @@ bool make_logo(const std::string& path, const std::string& font_path) {
   // A diamond at each end, on the letters' middle line.
   const double mid = top + cap * 0.5, d = 16;
   for (const double cx : {wx - 44.0, wx + word.width + 40.0}) {
-    auto diamond = [&](double x, double y) { return (std::abs(x - cx) + std::abs(y - mid)) * 0.7071 - d * 0.7071; };
-    c.fill([&](double x, double y) { return diamond(x, y) - 3; }, [](double, double) { return rgb(8, 6, 5, 0.6); });
-    c.fill(diamond, [&](double, double y) { return mix(rgb(255, 200, 130), EMBER_DEEP, (y - mid + d) / (2 * d)); });
+    auto diamond = [&](double x, double y) {
+      return (std::abs(x - cx) + std::abs(y - mid)) * 0.7071 - d * 0.7071;
+    };
+    c.fill([&](double x, double y) { return diamond(x, y) - 3; },
+           [](double, double) { return rgb(8, 6, 5, 0.6); });
+    c.fill(diamond, [&](double, double y) {
+      return mix(rgb(255, 200, 130), EMBER_DEEP, (y - mid + d) / (2 * d));
+    });
   }
   return c.write_png(path);
 }
