@@ -83,6 +83,20 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
   std::string error_;
 };
 
+std::string float_text(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+  std::string s = fmt::format("{}", d);  // shortest text that reads back the same
+  if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string integer_text(const Integer& i) {
+  return (i.negative ? "-" : "") + std::to_string(i.magnitude);
+}
+
+}  // namespace
+
 std::string quote_text(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s) {
@@ -114,20 +128,6 @@ std::string quote_text(std::string_view s) {
   }
   return out + "\"";
 }
-
-std::string float_text(double d) {
-  if (std::isnan(d)) return "NaN";
-  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
-  std::string s = fmt::format("{}", d);  // shortest text that reads back the same
-  if (s.find_first_of(".eE") == std::string::npos) s += ".0";
-  return s;
-}
-
-std::string integer_text(const Integer& i) {
-  return (i.negative ? "-" : "") + std::to_string(i.magnitude);
-}
-
-}  // namespace
 
 std::expected<Value, std::string> parse(std::string_view text) {
   // The reader below would skip a byte-order mark; JSON text has none.

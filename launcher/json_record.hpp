@@ -48,6 +48,10 @@ struct Value {
 // with its line and column.
 std::expected<Value, std::string> parse(std::string_view text);
 
+// Text in double quotes with quotes, backslashes and control characters
+// escaped, as descriptions and log lines show it.
+std::string quote_text(std::string_view text);
+
 // The unexpected value in a description: null, boolean `true`, integer `5`,
 // floating point `1.5`, string "abc", sequence, map.
 std::string describe(const Value& v);

@@ -1,9 +1,6 @@
 #include "launcher/platform/desktop.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include "launcher/process.hpp"
 
 namespace quell::platform {
 
@@ -12,14 +9,9 @@ const char* open_command() {
 }
 
 void strip_quarantine(const std::filesystem::path& path) {
-  std::string target = path.string();
-  char* argv[] = {const_cast<char*>("xattr"), const_cast<char*>("-dr"),
-                  const_cast<char*>("com.apple.quarantine"), target.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xattr", nullptr, nullptr, argv, environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
+  // Output goes to the null device; the status and a failure to start are
+  // ignored.
+  (void)run_quietly({"xattr", {"-dr", "com.apple.quarantine", path.string()}, {}, {}});
 }
 
 const char* device_name() {

@@ -1,0 +1,28 @@
+// SHA-256 of files, and how digests are compared.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quell {
+
+// Receives the number of bytes hashed so far.
+using HashProgress = std::function<void(std::uint64_t)>;
+
+// The file's SHA-256 as 64 lower-case hexadecimal characters, read in 1 MiB
+// chunks. `progress` is called at most about every 100 ms and once more
+// with the total at the end. The error is the system's text alone.
+std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file,
+                                                    const HashProgress& progress = {});
+
+// Digests are compared ignoring ASCII case, with equal lengths required.
+bool same_digest(std::string_view a, std::string_view b);
+
+// ASCII letters lower-cased, everything else kept.
+std::string ascii_lower(std::string_view text);
+
+}  // namespace quell

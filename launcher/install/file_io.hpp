@@ -1,0 +1,35 @@
+// Small pieces of POSIX file handling that the install engine shares.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace quell {
+
+// Owns one file descriptor (-1 for none) and closes it.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  ~UniqueFd();
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now; the system's text when closing reports an error.
+  std::expected<void, std::string> close();
+
+ private:
+  int fd_;
+};
+
+// The text of the current errno.
+std::string errno_text();
+
+// Writes every byte, retrying interrupted writes; the system's text on
+// failure.
+std::expected<void, std::string> write_all(int fd, std::string_view bytes);
+
+}  // namespace quell

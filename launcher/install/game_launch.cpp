@@ -1,0 +1,203 @@
+#include "launcher/install/game_launch.hpp"
+
+#include <fcntl.h>
+
+#include <fmt/format.h>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "launcher/install/file_io.hpp"
+#include "launcher/json_record.hpp"
+#include "launcher/paths.hpp"
+#include "launcher/platform/desktop.hpp"
+
+namespace quell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view EXECUTABLE_KEY = "<key>CFBundleExecutable</key>";
+constexpr std::string_view STRING_OPEN = "<string>";
+constexpr std::string_view STRING_CLOSE = "</string>";
+constexpr std::string_view SPACE = " \t\n\r\f\v";
+
+bool has_app_extension(const fs::path& path) {
+  const std::string name = path.filename().string();
+  const auto dot = name.rfind('.');
+  return dot != std::string::npos && dot != 0 && name.substr(dot + 1) == "app";
+}
+
+bool is_folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+bool is_file(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(SPACE);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(SPACE);
+  return text.substr(first, last - first + 1);
+}
+
+// The text after the first `marker`, up to a second one if there is one.
+std::optional<std::string_view> after(std::string_view text, std::string_view marker) {
+  const auto at = text.find(marker);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(at + marker.size());
+  return rest.substr(0, rest.find(marker));
+}
+
+std::optional<std::string> executable_name(const fs::path& plist) {
+  std::ifstream in(plist, std::ios::binary);
+  std::ostringstream buffer;
+  if (in) buffer << in.rdbuf();
+  const std::string text = buffer.str();
+  auto key = after(text, EXECUTABLE_KEY);
+  if (!key) return std::nullopt;
+  auto value = after(*key, STRING_OPEN);
+  if (!value) return std::nullopt;
+  return std::string(trim(value->substr(0, value->find(STRING_CLOSE))));
+}
+
+std::optional<fs::path> first_regular_file(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (is_file(it->path())) return it->path();
+  return std::nullopt;
+}
+
+std::vector<fs::path> sorted_entries(const fs::path& folder) {
+  std::vector<fs::path> paths;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) paths.push_back(it->path());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::string names_of(const EnvPairs& pairs) {
+  std::vector<std::string> names;
+  for (const auto& pair : pairs) names.push_back(json::quote_text(pair.first));
+  return fmt::format("[{}]", fmt::join(names, ", "));
+}
+
+// The game's log file, opened for writing and truncated, with a second
+// descriptor for standard error; neither when either cannot be made.
+struct GameLog {
+  UniqueFd out;
+  UniqueFd err;
+};
+
+GameLog open_game_log(const fs::path& file) {
+  GameLog log;
+  log.out = UniqueFd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!log.out.valid()) return log;
+  log.err = UniqueFd(::fcntl(log.out.get(), F_DUPFD_CLOEXEC, 0));
+  if (!log.err.valid()) log.out = UniqueFd();
+  return log;
+}
+
+}  // namespace
+
+std::optional<fs::path> find_in_dir(const fs::path& folder, int depth,
+                                    const std::function<bool(const fs::path&)>& match) {
+  const std::vector<fs::path> paths = sorted_entries(folder);
+  for (const auto& path : paths)
+    if (match(path)) return path;
+  if (depth > 1) {
+    for (const auto& path : paths) {
+      if (!is_folder(path) || has_app_extension(path)) continue;
+      if (auto found = find_in_dir(path, 1, match)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
+bool is_app_bundle(const fs::path& path) {
+  return is_folder(path) && has_app_extension(path);
+}
+
+std::optional<fs::path> find_bundle_executable(const fs::path& folder) {
+  const auto bundle = find_in_dir(folder, 2, is_app_bundle);
+  if (!bundle) return std::nullopt;
+  const fs::path contents = *bundle / "Contents";
+  if (auto name = executable_name(contents / "Info.plist")) {
+    fs::path candidate = contents / "MacOS" / *name;
+    if (is_file(candidate)) return candidate;
+  }
+  return first_regular_file(contents / "MacOS");
+}
+
+std::string worlds_env(const std::vector<WorldEntry>& worlds) {
+  std::vector<std::string> parts;
+  for (const auto& w : worlds)
+    parts.push_back(fmt::format("{}={}{}", w.id, trim(w.host), w.members ? ":m" : ""));
+  return fmt::format("{}", fmt::join(parts, ","));
+}
+
+std::string game_log_name(const std::optional<std::string>& character) {
+  if (!character || character->empty()) return "game.log";
+  std::string name;
+  for (unsigned char c : *character) {
+    if ((c & 0xC0) == 0x80) continue;  // continuation of a character already written
+    if (c >= 'A' && c <= 'Z')
+      name += static_cast<char>(c - 'A' + 'a');
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      name += static_cast<char>(c);
+    else
+      name += '_';
+  }
+  return fmt::format("game-{}.log", name);
+}
+
+std::expected<GameCommand, std::string> game_command(const fs::path& install_root,
+                                                     std::string_view worlds) {
+  const fs::path game = install_root / "game";
+  const auto program = find_bundle_executable(game);
+  if (!program) return std::unexpected("The game isn't installed.");
+  GameCommand command{*program, program->has_parent_path() ? program->parent_path() : game, {}};
+  if (!worlds.empty()) command.env.emplace_back("TARN_WORLDS", std::string(worlds));
+  return command;
+}
+
+std::expected<ChildProcess, std::string> launch_game(const fs::path& install_root,
+                                                     std::string_view worlds,
+                                                     std::optional<std::uint16_t> world,
+                                                     const EnvPairs& extra,
+                                                     const std::optional<std::string>& character) {
+  if (auto bundle = find_in_dir(install_root / "game", 2, is_app_bundle))
+    platform::strip_quarantine(*bundle);
+
+  auto game = game_command(install_root, worlds);
+  if (!game) return std::unexpected(game.error());
+  Command command{game->program.string(), {}, game->working_dir, game->env};
+  if (world) command.env.emplace_back("TARN_WORLD", std::to_string(*world));
+  command.env.insert(command.env.end(), extra.begin(), extra.end());
+
+  const fs::path folder = log_dir();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const fs::path log_file = folder / game_log_name(character);
+  const GameLog log = open_game_log(log_file);
+  const Streams streams{NULL_DEVICE, log.out.valid() ? log.out.get() : INHERIT,
+                        log.err.valid() ? log.err.get() : INHERIT};
+
+  log_line(fmt::format("launching {} TARN_WORLDS={} TARN_WORLD={} (+{}) -> {}",
+                       json::quote_text(command.program), worlds,
+                       world ? fmt::format("Some({})", *world) : "None", names_of(extra),
+                       log_file.string()));
+
+  auto child = spawn(command, streams);
+  if (!child) return std::unexpected(fmt::format("Couldn't start the game: {}", child.error()));
+  return std::move(*child);
+}
+
+}  // namespace quell

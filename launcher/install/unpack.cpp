@@ -1,0 +1,233 @@
+#include "launcher/install/unpack.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+#include <vector>
+
+#include "launcher/install/digest.hpp"
+#include "launcher/install/file_io.hpp"
+#include "launcher/install/game_launch.hpp"
+#include "launcher/install/package_paths.hpp"
+#include "launcher/install/swap.hpp"
+#include "launcher/install/zip_archive.hpp"
+#include "launcher/paths.hpp"
+#include "launcher/platform/desktop.hpp"
+
+namespace quell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Status = std::expected<void, std::string>;
+
+constexpr std::size_t COPY_CHUNK = 8192;
+constexpr std::string_view MAC_METADATA = "__MACOSX";
+
+bool is_folder_name(std::string_view name) {
+  return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
+
+bool is_link(const std::optional<std::uint32_t>& mode) {
+  return mode && (*mode & S_IFMT) == S_IFLNK;
+}
+
+// What the archive asks for: group and others lose their write bits, the
+// set-user, set-group and sticky bits go, and the owner keeps read and
+// write.
+mode_t installed_mode(std::uint32_t mode) {
+  return static_cast<mode_t>((mode & 0155) | 0600);
+}
+
+// Unpacks the entries of one archive into the staging folder.
+class Unpacker {
+ public:
+  Unpacker(fs::path staging, const InstallContext& context)
+      : staging_(std::move(staging)), context_(context) {
+    std::error_code ec;
+    real_staging_ = fs::canonical(staging_, ec);
+    if (ec) real_staging_ = normalize_path(fs::absolute(staging_, ec));
+  }
+
+  Status unpack(const ZipArchive& archive) {
+    const std::uint64_t count = archive.size();
+    for (std::uint64_t i = 0; i < count; ++i) {
+      if (auto done = entry(archive, i, count); !done) return done;
+    }
+    return check_links();
+  }
+
+  const std::vector<std::string>& files() const { return files_; }
+
+ private:
+  Status entry(const ZipArchive& archive, std::uint64_t index, std::uint64_t count) {
+    if (context_.cancelled()) return std::unexpected("Cancelled.");
+    auto reader = archive.open(index);
+    if (!reader) return std::unexpected(fmt::format("Corrupt package: {}", reader.error()));
+    const ZipEntry entry = archive.entry(index);
+    const auto relative = entry.name_has_nul ? std::nullopt : confined_path(entry.name);
+    if (!relative) return unsafe_path(entry.name);
+    if (relative->substr(0, relative->find('/')) == MAC_METADATA) return {};
+
+    const fs::path target = relative->empty() ? staging_ : staging_ / *relative;
+    if (is_folder_name(entry.name)) {
+      if (!stays_inside(target)) return unsafe_path(entry.name);
+      return make_folders(target);
+    }
+    if (!stays_inside(target.parent_path())) return unsafe_path(entry.name);
+    if (auto made = make_folders(target.parent_path()); !made) return made;
+    if (is_link(entry.mode)) return make_link(*reader, target, *relative);
+
+    if (auto written = write_file(*reader, target, *relative, entry.mode); !written) return written;
+    files_.push_back(*relative);
+    context_.stage("Unpacking", fraction(index + 1, count));
+    return {};
+  }
+
+  // Where `path` really lies, following the links already unpacked, must
+  // be the staging folder or below it: a link made by an earlier entry
+  // never carries a later one outside.
+  bool stays_inside(const fs::path& path) const {
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(path, ec);
+    return !ec && starts_with_components(real, real_staging_);
+  }
+
+  static Status make_folders(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(ec.message());
+    return {};
+  }
+
+  Status make_link(ZipEntryReader& reader, const fs::path& at, const std::string& relative) {
+    auto target = reader.read_all();
+    if (!target) return std::unexpected(target.error());
+    const bool inside = !target->starts_with('/') &&
+                        starts_with_components(normalize_path(at.parent_path() / *target),
+                                               normalize_path(staging_));
+    if (!inside) return std::unexpected(fmt::format("Package has an unsafe link: {}", relative));
+    std::error_code ec;
+    fs::create_symlink(*target, at, ec);
+    if (ec) return std::unexpected(ec.message());
+    links_.emplace_back(at, relative);
+    return {};
+  }
+
+  // Once every entry is in place, each link must also lead into the
+  // staging folder when the links it passes through are followed: the
+  // text check alone misses a link that climbs through another link.
+  Status check_links() const {
+    for (const auto& [at, relative] : links_) {
+      std::error_code ec;
+      const fs::path parent = fs::canonical(at.parent_path(), ec);
+      fs::path destination;
+      if (!ec) destination = fs::read_symlink(at, ec);
+      if (!ec) destination = fs::weakly_canonical(parent / destination, ec);
+      if (ec || !starts_with_components(destination, real_staging_))
+        return std::unexpected(fmt::format("Package has an unsafe link: {}", relative));
+    }
+    return {};
+  }
+
+  // Streams one regular file; an existing link at its place is not
+  // followed.
+  static Status write_file(ZipEntryReader& reader, const fs::path& target,
+                           const std::string& relative, const std::optional<std::uint32_t>& mode) {
+    UniqueFd out(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!out.valid())
+      return std::unexpected(fmt::format("Can't write {}: {}", target.string(), errno_text()));
+    std::vector<char> buffer(COPY_CHUNK);
+    for (;;) {
+      auto n = reader.read(buffer.data(), buffer.size());
+      if (!n) return std::unexpected(fmt::format("Unpacking {} failed: {}", relative, n.error()));
+      if (*n == 0) break;
+      if (auto w = write_all(out.get(), {buffer.data(), *n}); !w)
+        return std::unexpected(fmt::format("Unpacking {} failed: {}", relative, w.error()));
+    }
+    if (mode) (void)::fchmod(out.get(), installed_mode(*mode));
+    return {};
+  }
+
+  static Status unsafe_path(std::string_view name) {
+    return std::unexpected(fmt::format("Package has an unsafe path: {}", name));
+  }
+
+  fs::path staging_;
+  fs::path real_staging_;
+  const InstallContext& context_;
+  std::vector<std::string> files_;
+  std::vector<std::pair<fs::path, std::string>> links_;
+};
+
+Status fresh_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (ec) return std::unexpected(fmt::format("Can't clear {}: {}", folder.string(), ec.message()));
+  fs::create_directories(folder, ec);
+  if (ec) return std::unexpected(fmt::format("Can't create {}: {}", folder.string(), ec.message()));
+  return {};
+}
+
+std::expected<ZipArchive, std::string> open_package(const fs::path& package) {
+  const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errno_text());
+  auto archive = ZipArchive::from_fd(fd);
+  if (!archive)
+    return std::unexpected(fmt::format("The package isn't a valid zip: {}", archive.error()));
+  return archive;
+}
+
+std::expected<std::map<std::string, std::string>, std::string> hash_files(
+    const fs::path& staging, const std::vector<std::string>& files, const InstallContext& context) {
+  std::map<std::string, std::string> digests;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (context.cancelled()) return std::unexpected("Cancelled.");
+    auto digest = sha256_file(staging / files[k]);
+    if (!digest)
+      return std::unexpected(fmt::format("Can't read unpacked {}: {}", files[k], digest.error()));
+    digests[files[k]] = std::move(*digest);
+    context.stage("Checking files", fraction(k + 1, files.size()));
+  }
+  return digests;
+}
+
+}  // namespace
+
+std::expected<InstallRecord, std::string> unpack_and_install(
+    const fs::path& install_root, const fs::path& package, std::string_view version,
+    std::string_view platform_key, std::string_view archive_sha256, const InstallContext& context) {
+  const fs::path staging = install_root / "game.staging";
+  if (auto ready = fresh_folder(staging); !ready) return std::unexpected(ready.error());
+  context.say("Unpacking...");
+
+  auto archive = open_package(package);
+  if (!archive) return std::unexpected(archive.error());
+  Unpacker unpacker(staging, context);
+  if (auto unpacked = unpacker.unpack(*archive); !unpacked)
+    return std::unexpected(unpacked.error());
+
+  context.say("Checking files...");
+  InstallRecord record{
+      std::string(version), std::string(platform_key), ascii_lower(archive_sha256), {}};
+  auto digests = hash_files(staging, unpacker.files(), context);
+  if (!digests) return std::unexpected(digests.error());
+  record.files = std::move(*digests);
+
+  if (!find_bundle_executable(staging))
+    return std::unexpected(
+        "The downloaded package doesn't contain the game. The release is broken.");
+  if (auto written = write_install_record(staging, record); !written)
+    return std::unexpected(written.error());
+  platform::strip_quarantine(staging);
+  if (auto swapped = swap_in_new_version(install_root); !swapped)
+    return std::unexpected(swapped.error());
+
+  log_line(fmt::format("installed {} ({} files)", record.version, record.files.size()));
+  return record;
+}
+
+}  // namespace quell

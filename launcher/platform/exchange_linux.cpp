@@ -1,0 +1,12 @@
+#include "launcher/platform/exchange.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+
+namespace quell::platform {
+
+bool exchange_paths(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+}  // namespace quell::platform

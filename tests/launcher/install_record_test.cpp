@@ -1,0 +1,181 @@
+#include "launcher/install/install_record.hpp"
+
+#include <gtest/gtest.h>
+
+#include "launcher/install/digest.hpp"
+#include "launcher/install/package_paths.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace quell {
+namespace {
+
+using test::TempDir;
+
+const std::string A = std::string(64, 'a');
+const std::string B = std::string(64, 'b');
+
+TEST(InstallRecordText, EmptyFileMapSitsOnTheFilesLine) {
+  const InstallRecord record{"1.2", "macos-universal", A, {}};
+  EXPECT_EQ(install_record_text(record),
+            "{\n"
+            "  \"version\": \"1.2\",\n"
+            "  \"platform\": \"macos-universal\",\n"
+            "  \"archive_sha256\": \"" +
+                A +
+                "\",\n"
+                "  \"files\": {}\n"
+                "}");
+}
+
+TEST(InstallRecordText, FilesAreSortedOnePerLineAndEscaped) {
+  const InstallRecord record{
+      "2.0 \"beta\"", "macos-universal", A, {{"Q.app/Contents/MacOS/Q", B}, {"A é\\b.txt", A}}};
+  const std::string text = install_record_text(record);
+  EXPECT_EQ(text,
+            "{\n"
+            "  \"version\": \"2.0 \\\"beta\\\"\",\n"
+            "  \"platform\": \"macos-universal\",\n"
+            "  \"archive_sha256\": \"" +
+                A +
+                "\",\n"
+                "  \"files\": {\n"
+                "    \"A é\\\\b.txt\": \"" +
+                A +
+                "\",\n"
+                "    \"Q.app/Contents/MacOS/Q\": \"" +
+                B +
+                "\"\n"
+                "  }\n"
+                "}");
+  EXPECT_EQ(read_install_record(text), record);
+}
+
+struct RecordCase {
+  const char* name;
+  std::string text;
+  std::optional<InstallRecord> expected;  // none: unreadable
+};
+
+class InstallRecordRead : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(InstallRecordRead, ReadsTheObjectAndArrayForms) {
+  const auto& c = GetParam();
+  auto record = read_install_record(c.text);
+  if (c.expected) {
+    ASSERT_TRUE(record) << record.error();
+    EXPECT_EQ(*record, *c.expected);
+  } else {
+    EXPECT_FALSE(record) << c.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstallRecordRead,
+    ::testing::Values(
+        RecordCase{"OtherKeyOrderAndUnknownKey",
+                   R"({"files": {"a": "x"}, "extra": [1, {}], "platform": "p", "version": "1"})",
+                   InstallRecord{"1", "p", "", {{"a", "x"}}}},
+        RecordCase{"OnlyVersion", R"( {"version": "1.2"} )", InstallRecord{"1.2", "", "", {}}},
+        RecordCase{"FullArray", R"(["1", "p", "abc", {"f": "d"}])",
+                   InstallRecord{"1", "p", "abc", {{"f", "d"}}}},
+        RecordCase{"ShortArray", R"(["1"])", InstallRecord{"1", "", "", {}}},
+        RecordCase{"EmptyArray", "[]", InstallRecord{}},
+        RecordCase{"FiveElements", R"(["1", "p", "abc", {}, "x"])", std::nullopt},
+        RecordCase{"FilesTwice", R"({"files": {}, "version": "1", "files": {}})", std::nullopt},
+        RecordCase{"VersionTwice", R"({"version": "1", "version": "1"})", std::nullopt},
+        RecordCase{"TextAfterBrace", R"({"version": "1"} x)", std::nullopt},
+        RecordCase{"WrongType", R"({"version": 1})", std::nullopt},
+        RecordCase{"DigestNotText", R"({"files": {"a": 1}})", std::nullopt},
+        RecordCase{"NotJson", "{", std::nullopt}, RecordCase{"Empty", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InstallRecordFile, WrittenFileReadsBackAndBadFilesGiveNone) {
+  TempDir dir;
+  const InstallRecord record{"1", "p", A, {{"x", B}}};
+  ASSERT_TRUE(write_install_record(dir.path(), record));
+  EXPECT_EQ(test::read_file(dir / ".quell-install.json"), install_record_text(record));
+  EXPECT_EQ(load_install_record(dir.path()), record);
+
+  test::write_file(dir / ".quell-install.json", R"({"version": "1", "version": "2"})");
+  EXPECT_EQ(load_install_record(dir.path()), std::nullopt);
+  EXPECT_EQ(load_install_record(dir / "missing"), std::nullopt);
+  EXPECT_FALSE(write_install_record(dir / "missing", record));
+}
+
+TEST(Sha256File, KnownDigestsAndProgressEndsWithTheTotal) {
+  TempDir dir;
+  test::write_file(dir / "empty", "");
+  test::write_file(dir / "abc", "abc");
+  const std::string big(3 * 1024 * 1024 + 5, 'q');
+  test::write_file(dir / "big", big);
+
+  EXPECT_EQ(sha256_file(dir / "empty"),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_file(dir / "abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+  std::vector<std::uint64_t> reports;
+  ASSERT_TRUE(sha256_file(dir / "big", [&](std::uint64_t n) { reports.push_back(n); }));
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), big.size());
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+
+  auto missing = sha256_file(dir / "nothing");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory");
+  EXPECT_FALSE(sha256_file(dir.path()));  // a folder cannot be read
+}
+
+TEST(SameDigest, IgnoresAsciiCaseAndNeedsEqualLength) {
+  EXPECT_TRUE(same_digest("ABCdef01", "abcDEF01"));
+  EXPECT_FALSE(same_digest("abc", "abcd"));
+  EXPECT_FALSE(same_digest("abc", "abd"));
+  EXPECT_EQ(ascii_lower("AbC-É"), "abc-É");
+}
+
+struct NormalizeCase {
+  const char* in;
+  const char* out;
+};
+
+class NormalizePath : public ::testing::TestWithParam<NormalizeCase> {};
+
+TEST_P(NormalizePath, ResolvesByTextAlone) {
+  EXPECT_EQ(normalize_path(GetParam().in), std::filesystem::path(GetParam().out)) << GetParam().in;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NormalizePath,
+                         ::testing::Values(NormalizeCase{"a/./b/../c", "a/c"},
+                                           NormalizeCase{"../a", "a"}, NormalizeCase{"/../a", "/a"},
+                                           NormalizeCase{"/r/s/../../..", "/"},
+                                           NormalizeCase{"r/s/", "r/s"}, NormalizeCase{"", ""}));
+
+struct EntryNameCase {
+  std::string name;
+  std::optional<std::string> relative;  // none: refused
+};
+
+class ConfinedPath : public ::testing::TestWithParam<EntryNameCase> {};
+
+TEST_P(ConfinedPath, RefusesNamesThatLeaveTheTop) {
+  EXPECT_EQ(confined_path(GetParam().name), GetParam().relative) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfinedPath,
+    ::testing::Values(
+        // refused
+        EntryNameCase{"../x", std::nullopt}, EntryNameCase{"a/../../x", std::nullopt},
+        EntryNameCase{"..\\x", std::nullopt}, EntryNameCase{"a\\..\\..\\x", std::nullopt},
+        EntryNameCase{"/etc/passwd", std::nullopt}, EntryNameCase{"\\x", std::nullopt},
+        EntryNameCase{"//server/share/x", std::nullopt}, EntryNameCase{"C:\\x", std::nullopt},
+        EntryNameCase{"c:x", std::nullopt}, EntryNameCase{"..", std::nullopt},
+        EntryNameCase{std::string("a\0b", 3), std::nullopt},
+        // accepted
+        EntryNameCase{"a/b.txt", "a/b.txt"}, EntryNameCase{"a/../b.txt", "b.txt"},
+        EntryNameCase{"a\\b.txt", "a/b.txt"}, EntryNameCase{"./a//b/", "a/b"},
+        EntryNameCase{"a/b/../../c", "c"}, EntryNameCase{"a..b/..c", "a..b/..c"},
+        EntryNameCase{"1:x", "1:x"}, EntryNameCase{"dir/C:x", "dir/C:x"}));
+
+}  // namespace
+}  // namespace quell

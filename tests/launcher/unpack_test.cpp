@@ -1,0 +1,322 @@
+#include "launcher/install/unpack.hpp"
+
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include <gtest/gtest.h>
+#include <functional>
+
+#include "launcher/install/digest.hpp"
+#include "launcher/paths.hpp"
+#include "tests/support/game_bundle.hpp"
+#include "tests/support/scoped_log.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/tree_snapshot.hpp"
+#include "tests/support/zip_builder.hpp"
+
+namespace quell {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::ZipBuilder;
+
+const std::string DIGEST = "0123456789ABCDEF0123456789abcdef0123456789abcdef0123456789ABCDEF";
+
+std::string sha(std::string_view text) {
+  TempDir dir;
+  test::write_file(dir / "f", text);
+  return *sha256_file(dir / "f");
+}
+
+mode_t mode_of(const fs::path& file) {
+  struct stat st {};
+  ::lstat(file.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+class Unpack : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path root = dir / "root";
+  fs::path package = dir / "package.zip";
+  std::vector<Progress> events;
+  InstallContext context{std::make_shared<std::atomic<bool>>(false),
+                         [this](const Progress& p) { events.push_back(p); }, 4};
+
+  std::expected<InstallRecord, std::string> run(std::string_view version = "1.0") {
+    return unpack_and_install(root, package, version, "macos-universal", DIGEST, context);
+  }
+  std::expected<InstallRecord, std::string> install(const ZipBuilder& zip) {
+    zip.write(package);
+    return run();
+  }
+  // A good earlier version in "game", so that failures can show it stays.
+  void install_previous() {
+    ZipBuilder().app("Old.app").file("old.txt", "old").write(package);
+    ASSERT_TRUE(run("0.9"));
+  }
+  // Everything in the temporary folder except the staging folder.
+  std::map<std::string, std::string> outside_staging() {
+    return test::tree_snapshot(dir.path(), "root/game.staging");
+  }
+};
+
+TEST_F(Unpack, InstallsRecordsAndSwapsThePackage) {
+  install_previous();
+  test::write_file(root / "game.staging" / "stale.txt", "left by an earlier run");
+  events.clear();
+
+  auto record = install(
+      ZipBuilder()
+          .folder("Q.app/")
+          .app("Q.app", "Run", "#!/bin/sh\n")
+          .folder("Q.app/Contents/Resources/")
+          .file("Q.app/Contents/Resources/data.bin", "payload", 0644, ZipBuilder::Method::Store)
+          .symlink("Q.app/Contents/Current", "Resources")
+          .file("__MACOSX/Q.app/._Run", "apple double")
+          .file("Q.app/Contents/__MACOSX/kept", "deeper is normal")
+          .file("docs\\read me.txt", "backslashes")
+          .file("docs/sub/../top.txt", "climbs back"));
+  ASSERT_TRUE(record) << record.error();
+
+  const std::map<std::string, std::string> files{
+      {"Q.app/Contents/Info.plist", sha(test::info_plist("Run"))},
+      {"Q.app/Contents/MacOS/Run", sha("#!/bin/sh\n")},
+      {"Q.app/Contents/Resources/data.bin", sha("payload")},
+      {"Q.app/Contents/__MACOSX/kept", sha("deeper is normal")},
+      {"docs/read me.txt", sha("backslashes")},
+      {"docs/top.txt", sha("climbs back")}};
+  EXPECT_EQ(*record, (InstallRecord{"1.0", "macos-universal", ascii_lower(DIGEST), files}));
+  EXPECT_EQ(load_install_record(root / "game"), record);
+  EXPECT_EQ(test::read_file(root / "game" / ".quell-install.json"), install_record_text(*record));
+
+  const fs::path game = root / "game";
+  EXPECT_EQ(fs::read_symlink(game / "Q.app/Contents/Current"), "Resources");
+  EXPECT_EQ(test::read_file(game / "Q.app/Contents/Current/data.bin"), "payload");
+  EXPECT_FALSE(fs::exists(game / "__MACOSX"));
+  EXPECT_FALSE(fs::exists(game / "stale.txt"));
+  EXPECT_FALSE(fs::exists(root / "game.staging"));
+  EXPECT_TRUE(fs::exists(root / "game.prev" / "old.txt"));
+  EXPECT_EQ(load_install_record(root / "game.prev")->version, "0.9");
+
+  // Messages frame the two stages; one stage event per regular file.
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), (Progress{Progress::Message{"Unpacking..."}}));
+  std::vector<std::string> order;
+  for (const auto& e : events) {
+    if (auto* m = std::get_if<Progress::Message>(&e.event)) order.push_back(m->text);
+    if (auto* s = std::get_if<Progress::Stage>(&e.event))
+      if (order.empty() || order.back() != s->name) order.push_back(s->name);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"Unpacking...", "Unpacking", "Checking files...",
+                                             "Checking files"}));
+  EXPECT_EQ(events.back(), (Progress{Progress::Stage{"Checking files", 1.0f}}));
+  const auto unpacking = std::count_if(events.begin(), events.end(), [](const Progress& p) {
+    auto* s = std::get_if<Progress::Stage>(&p.event);
+    return s && s->name == "Unpacking";
+  });
+  EXPECT_EQ(unpacking, 6);
+}
+
+TEST_F(Unpack, SafeLinksAreMadeAsWrittenAndNotRecorded) {
+  const std::vector<std::pair<std::string, std::string>> links{
+      {"Q.app/Contents/Frameworks/Current", "../Resources"},
+      {"Q.app/Contents/Here", "."},
+      {"Q.app/Contents/Roundabout", "MacOS/../Resources/./x"},
+      {"top", "Q.app/Contents/MacOS/Game"},
+      {"to-top", "Q.app/.."},
+      {"dangling-inside", "not/yet/there"}};
+  ZipBuilder zip;
+  zip.app("Q.app").folder("Q.app/Contents/Resources/");
+  for (const auto& [name, target] : links) zip.symlink(name, target);
+  auto record = install(zip);
+  ASSERT_TRUE(record) << record.error();
+  for (const auto& [name, target] : links) {
+    EXPECT_EQ(fs::read_symlink(root / "game" / name), target) << name;
+    EXPECT_FALSE(record->files.contains(name)) << name;
+  }
+  EXPECT_EQ(record->files.size(), 2u);
+}
+
+TEST_F(Unpack, MessagesAndTheResultGoToTheLog) {
+  test::ScopedLog log(dir.path());
+  ASSERT_TRUE(install(ZipBuilder().app("Q.app")));
+  const std::string text = log.text();
+  EXPECT_NE(text.find("] Unpacking...\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("] Checking files...\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("] installed 1.0 (2 files)\n"), std::string::npos) << text;
+}
+
+TEST_F(Unpack, PermissionsComeFromTheArchiveWithoutWriteForOthers) {
+  const std::vector<std::pair<std::uint32_t, mode_t>> table{
+      {0777, 0755}, {0755, 0755}, {0640, 0640},  {0600, 0600}, {0444, 0644},
+      {0666, 0644}, {0000, 0600}, {04755, 0755}, {01777, 0755}};
+  ZipBuilder zip;
+  zip.app("Q.app");
+  for (const auto& [mode, expected] : table) zip.file(fmt::format("m{:o}", mode), "x", mode);
+  zip.file("no-mode", "x", std::nullopt);
+  const mode_t old_mask = ::umask(022);
+  auto record = install(zip);
+  ::umask(old_mask);
+  ASSERT_TRUE(record) << record.error();
+  for (const auto& [mode, expected] : table)
+    EXPECT_EQ(mode_of(root / "game" / fmt::format("m{:o}", mode)), expected) << std::oct << mode;
+  EXPECT_EQ(mode_of(root / "game" / "no-mode"), 0644u);  // as created: 0666 less the umask
+}
+
+// ---- hostile and broken packages ----------------------------------------
+
+struct BadPackage {
+  const char* name;
+  // Builds the package; may damage the written file.
+  std::function<void(const fs::path& package, const fs::path& dir)> make;
+  std::string message;  // exact, or a prefix when it ends with "..."
+};
+
+class UnpackRefuses : public Unpack, public ::testing::WithParamInterface<BadPackage> {};
+
+TEST_P(UnpackRefuses, EndsWithItsMessageAndChangesNothingOutsideStaging) {
+  install_previous();
+  const auto before = outside_staging();
+  GetParam().make(package, dir.path());
+  const auto package_bytes = test::read_file(package);
+
+  auto record = run();
+  ASSERT_FALSE(record);
+  std::string message = GetParam().message;
+  if (message.ends_with("...")) {
+    message.resize(message.size() - 3);
+    EXPECT_TRUE(record.error().starts_with(message)) << record.error();
+  } else {
+    EXPECT_EQ(record.error(), message);
+  }
+  auto after = outside_staging();
+  after["package.zip"] = before.at("package.zip");  // the package itself was replaced
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(test::read_file(package), package_bytes);
+  EXPECT_EQ(load_install_record(root / "game")->version, "0.9");
+}
+
+ZipBuilder game() {
+  return ZipBuilder().app("Q.app");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnpackRefuses,
+    ::testing::Values(
+        BadPackage{"ClimbingName", [](auto& p, auto&) { game().file("../evil.txt", "x").write(p); },
+                   "Package has an unsafe path: ../evil.txt"},
+        BadPackage{"ClimbingInside",
+                   [](auto& p, auto&) { game().file("a/../../evil.txt", "x").write(p); },
+                   "Package has an unsafe path: a/../../evil.txt"},
+        BadPackage{"ClimbingBackslashes",
+                   [](auto& p, auto&) { game().file("..\\evil.txt", "x").write(p); },
+                   "Package has an unsafe path: ..\\evil.txt"},
+        BadPackage{
+            "AbsoluteName",
+            [](auto& p, auto& d) { game().file((d / "abs-evil.txt").string(), "x").write(p); },
+            "Package has an unsafe path: /..."},
+        BadPackage{"DrivePrefix", [](auto& p, auto&) { game().file("C:\\evil.txt", "x").write(p); },
+                   "Package has an unsafe path: C:\\evil.txt"},
+        BadPackage{"NulInName",
+                   [](auto& p, auto&) {
+                     game().file("evilXsh.txt", "x").write(p);
+                     test::rename_raw(p, "evilXsh.txt", std::string("evil\0sh.txt", 11));
+                   },
+                   "Package has an unsafe path: evil sh.txt"},
+        BadPackage{"LinkClimbsOut",
+                   [](auto& p, auto&) { game().symlink("Q.app/out", "../../../x").write(p); },
+                   "Package has an unsafe link: Q.app/out"},
+        BadPackage{"LinkAbsolute",
+                   [](auto& p, auto&) { game().symlink("Q.app/etc", "/etc").write(p); },
+                   "Package has an unsafe link: Q.app/etc"},
+        BadPackage{"WriteThroughChainedLinks",
+                   [](auto& p, auto&) {
+                     // d/l leads to the staging folder itself; d/l/up, checked by
+                     // text from d/l, seems to stay inside but lies at the top.
+                     game()
+                         .symlink("d/l", "..")
+                         .symlink("d/l/up", "..")
+                         .file("d/l/up/evil.txt", "x")
+                         .write(p);
+                   },
+                   "Package has an unsafe path: d/l/up/evil.txt"},
+        BadPackage{
+            "LinkOutThroughAnotherLink",
+            [](auto& p, auto&) { game().symlink("here", ".").symlink("out", "here/..").write(p); },
+            "Package has an unsafe link: out"},
+        BadPackage{"LinkMadeToLeadOutLater",
+                   [](auto& p, auto&) { game().symlink("out", "x/..").symlink("x", ".").write(p); },
+                   "Package has an unsafe link: out"},
+        BadPackage{"FileOverALink",
+                   [](auto& p, auto&) {
+                     game().symlink("f", "Q.app/Contents/Info.plist").file("g", "x").write(p);
+                     test::rename_raw(p, "g", "f");
+                   },
+                   "Can't write ..."},
+        BadPackage{"FileInPlaceOfAFolder",
+                   [](auto& p, auto&) { game().file("a", "file").file("a/b", "x").write(p); },
+                   "Not a directory"},
+        BadPackage{"FolderOverAFile",
+                   [](auto& p, auto&) { game().file("a", "file").folder("a/").write(p); },
+                   "Not a directory"},
+        BadPackage{"CorruptCrc",
+                   [](auto& p, auto&) {
+                     game()
+                         .file("data.bin", "some stored bytes", 0644, ZipBuilder::Method::Store)
+                         .write(p);
+                     test::corrupt_crc(p, "data.bin");
+                   },
+                   "Unpacking data.bin failed: CRC error"},
+        BadPackage{"CorruptDeflate",
+                   [](auto& p, auto&) {
+                     game().file("data.bin", std::string(5000, 'z') + "tail").write(p);
+                     test::corrupt_data(p, "data.bin");
+                   },
+                   "Unpacking data.bin failed: ..."},
+        BadPackage{"UnknownCompression",
+                   [](auto& p, auto&) {
+                     game().file("data.bin", "x").write(p);
+                     test::set_method(p, "data.bin", 77);
+                   },
+                   "Corrupt package: Compression method not supported"},
+        BadPackage{"Truncated",
+                   [](auto& p, auto&) {
+                     game().file("data.bin", "some bytes").write(p);
+                     test::truncate_to(p, fs::file_size(p) - 30);
+                   },
+                   "The package isn't a valid zip: Not a zip archive"},
+        BadPackage{"NotAZip", [](auto& p, auto&) { test::write_file(p, "plain text, no archive"); },
+                   "The package isn't a valid zip: Not a zip archive"},
+        BadPackage{
+            "NoGame",
+            [](auto& p, auto&) { ZipBuilder().folder("Q/").file("Q/readme.txt", "x").write(p); },
+            "The downloaded package doesn't contain the game. The release is broken."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Unpack, MissingPackageGivesTheSystemText) {
+  auto record = run();
+  ASSERT_FALSE(record);
+  EXPECT_EQ(record.error(), "No such file or directory");
+}
+
+TEST_F(Unpack, CancelStopsBetweenEntriesAndBetweenFiles) {
+  install_previous();
+  game().file("a", "1").file("b", "2").write(package);
+
+  context.cancel->store(true);
+  EXPECT_EQ(run(), std::unexpected(std::string("Cancelled.")));
+
+  // Cancelled by the time the files are hashed.
+  context.cancel->store(false);
+  context.progress = [this](const Progress& p) {
+    if (p == Progress{Progress::Message{"Checking files..."}}) context.cancel->store(true);
+  };
+  EXPECT_EQ(run(), std::unexpected(std::string("Cancelled.")));
+  EXPECT_EQ(load_install_record(root / "game")->version, "0.9");
+}
+
+}  // namespace
+}  // namespace quell

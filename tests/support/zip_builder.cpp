@@ -1,0 +1,161 @@
+#include "tests/support/zip_builder.hpp"
+
+#include "tests/support/game_bundle.hpp"
+
+#include <zip.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace quell::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t REGULAR = 0100000;
+constexpr std::uint32_t LINK = 0120000;
+
+std::uint32_t le(const std::string& bytes, std::size_t at, int width) {
+  std::uint32_t v = 0;
+  for (int i = width - 1; i >= 0; --i)
+    v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+std::string load(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void store(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Where one entry's pieces lie in the archive's bytes.
+struct Located {
+  std::size_t central = 0;  // its central directory header
+  std::size_t local = 0;    // its local header
+  std::size_t data = 0;     // its (compressed) data
+  std::size_t compressed_size = 0;
+};
+
+Located locate(const std::string& bytes, std::string_view entry) {
+  if (bytes.size() < 22) throw std::runtime_error("not an archive");
+  const std::size_t eocd = bytes.size() - 22;
+  std::size_t pos = le(bytes, eocd + 16, 4);
+  const std::size_t count = le(bytes, eocd + 10, 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t name_len = le(bytes, pos + 28, 2);
+    const std::size_t extra_len = le(bytes, pos + 30, 2);
+    const std::size_t comment_len = le(bytes, pos + 32, 2);
+    if (bytes.compare(pos + 46, name_len, entry) == 0 && name_len == entry.size()) {
+      Located at{pos, le(bytes, pos + 42, 4), 0, le(bytes, pos + 20, 4)};
+      at.data = at.local + 30 + le(bytes, at.local + 26, 2) + le(bytes, at.local + 28, 2);
+      return at;
+    }
+    pos += 46 + name_len + extra_len + comment_len;
+  }
+  throw std::runtime_error("no entry " + std::string(entry));
+}
+
+}  // namespace
+
+ZipBuilder& ZipBuilder::file(std::string name, std::string content,
+                             std::optional<std::uint32_t> mode, Method method) {
+  entries_.push_back({std::move(name), std::move(content),
+                      mode ? std::optional(REGULAR | *mode) : std::nullopt, method, false});
+  return *this;
+}
+
+ZipBuilder& ZipBuilder::folder(std::string name) {
+  entries_.push_back({std::move(name), {}, 040755, Method::Store, true});
+  return *this;
+}
+
+ZipBuilder& ZipBuilder::symlink(std::string name, std::string target) {
+  entries_.push_back({std::move(name), std::move(target), LINK | 0777, Method::Store, false});
+  return *this;
+}
+
+ZipBuilder& ZipBuilder::app(std::string name, std::string executable, std::string script) {
+  file(name + "/Contents/Info.plist", info_plist(executable));
+  return file(name + "/Contents/MacOS/" + executable, std::move(script), 0755);
+}
+
+void ZipBuilder::write(const fs::path& out) const {
+  std::error_code ec;
+  fs::remove(out, ec);
+  int code = 0;
+  zip_t* archive = zip_open(out.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!archive) throw std::runtime_error("zip_open failed");
+  auto fail = [&](const char* what) {
+    const std::string text = std::string(what) + ": " + zip_strerror(archive);
+    zip_discard(archive);
+    throw std::runtime_error(text);
+  };
+  for (const auto& e : entries_) {
+    zip_int64_t index = 0;
+    if (e.is_folder) {
+      zip_source_t* empty = zip_source_buffer(archive, nullptr, 0, 0);
+      index = zip_file_add(archive, e.name.c_str(), empty, ZIP_FL_ENC_UTF_8);
+    } else {
+      zip_source_t* data = zip_source_buffer(archive, e.content.data(), e.content.size(), 0);
+      index = zip_file_add(archive, e.name.c_str(), data, ZIP_FL_ENC_UTF_8);
+    }
+    if (index < 0) fail("zip_file_add");
+    const auto i = static_cast<zip_uint64_t>(index);
+    zip_set_file_compression(archive, i, e.method == Method::Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                             0);
+    const bool unix = e.mode.has_value();
+    if (zip_file_set_external_attributes(archive, i, 0, unix ? ZIP_OPSYS_UNIX : ZIP_OPSYS_DOS,
+                                         unix ? (*e.mode << 16) : 0) != 0)
+      fail("zip_file_set_external_attributes");
+  }
+  if (zip_close(archive) != 0) fail("zip_close");
+}
+
+void corrupt_crc(const fs::path& zip, std::string_view entry) {
+  std::string bytes = load(zip);
+  const Located at = locate(bytes, entry);
+  bytes[at.central + 16] = static_cast<char>(bytes[at.central + 16] ^ 0x5A);
+  bytes[at.local + 14] = static_cast<char>(bytes[at.local + 14] ^ 0x5A);
+  store(zip, bytes);
+}
+
+void corrupt_data(const fs::path& zip, std::string_view entry) {
+  std::string bytes = load(zip);
+  const Located at = locate(bytes, entry);
+  if (at.compressed_size == 0) throw std::runtime_error("entry has no data");
+  const std::size_t middle = at.data + at.compressed_size / 2;
+  bytes[middle] = static_cast<char>(bytes[middle] ^ 0xFF);
+  store(zip, bytes);
+}
+
+void rename_raw(const fs::path& zip, std::string_view entry, std::string_view raw) {
+  if (raw.size() != entry.size()) throw std::runtime_error("rename_raw needs the same length");
+  std::string bytes = load(zip);
+  const Located at = locate(bytes, entry);
+  bytes.replace(at.central + 46, raw.size(), raw);
+  bytes.replace(at.local + 30, raw.size(), raw);
+  store(zip, bytes);
+}
+
+void set_method(const fs::path& zip, std::string_view entry, std::uint16_t method) {
+  std::string bytes = load(zip);
+  const Located at = locate(bytes, entry);
+  for (std::size_t field : {at.central + 10, at.local + 8}) {
+    bytes[field] = static_cast<char>(method & 0xFF);
+    bytes[field + 1] = static_cast<char>(method >> 8);
+  }
+  store(zip, bytes);
+}
+
+void truncate_to(const fs::path& zip, std::uintmax_t size) {
+  fs::resize_file(zip, size);
+}
+
+}  // namespace quell::test

@@ -1,0 +1,60 @@
+// Builds real zip archives for tests with libzip's writer, hostile ones
+// included: any entry name ("../x", "/abs", "a\\b"), Unix modes, symbolic
+// links with any target, and damage done to the written bytes afterwards
+// (a wrong CRC, a flipped data byte, a raw name with a NUL, truncation).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quell::test {
+
+class ZipBuilder {
+ public:
+  enum class Method { Store, Deflate };
+
+  // A regular file; `mode` is the Unix permission (type bits added), none
+  // for an entry without a Unix mode.
+  ZipBuilder& file(std::string name, std::string content, std::optional<std::uint32_t> mode = 0644,
+                   Method method = Method::Deflate);
+  // A folder entry; the name is used as given (end it with '/').
+  ZipBuilder& folder(std::string name);
+  // A symbolic link entry (mode 0120777) whose content is the target.
+  ZipBuilder& symlink(std::string name, std::string target);
+  // An application bundle "<name>/Contents/..." whose Info.plist names
+  // `executable` and whose Contents/MacOS/<executable> holds `script`.
+  ZipBuilder& app(std::string name, std::string executable = "Game",
+                  std::string script = "#!/bin/sh\necho game\n");
+
+  // Writes the archive (replacing `out`); throws std::runtime_error when
+  // libzip fails.
+  void write(const std::filesystem::path& out) const;
+
+ private:
+  struct Entry {
+    std::string name;
+    std::string content;
+    std::optional<std::uint32_t> mode;  // full Unix mode with type bits
+    Method method = Method::Deflate;
+    bool is_folder = false;
+  };
+  std::vector<Entry> entries_;
+};
+
+// Damage to an archive written by ZipBuilder (no comment, no zip64). The
+// entry is found by its name in the central directory; these throw
+// std::runtime_error when it is not there.
+void corrupt_crc(const std::filesystem::path& zip, std::string_view entry);
+void corrupt_data(const std::filesystem::path& zip, std::string_view entry);
+// Writes another compression method number into both headers.
+void set_method(const std::filesystem::path& zip, std::string_view entry, std::uint16_t method);
+// Overwrites the name in both headers with `raw` of the same length.
+void rename_raw(const std::filesystem::path& zip, std::string_view entry, std::string_view raw);
+// Cuts the file to its first `size` bytes.
+void truncate_to(const std::filesystem::path& zip, std::uintmax_t size);
+
+}  // namespace quell::test
