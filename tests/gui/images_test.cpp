@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "launcher/paths.hpp"
 #include "tests/support/counting_repainter.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/pictures.hpp"
+#include "tests/support/scoped_log.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace quell::gui {
@@ -232,9 +232,6 @@ TEST_F(PictureFetch, ResolvesRelativeReferencesAndReadsLocalFiles) {
 // The window's side: a cache with a counting repainter and a fake uploader.
 class ImageCacheFlow : public ::testing::Test {
  protected:
-  ImageCacheFlow() : home("HOME", temp.path().c_str()) { open_log(); }
-  ~ImageCacheFlow() override { close_log(); }
-
   // Waits for `results` fetch results, then drains them.
   void settle(std::size_t results) {
     ASSERT_TRUE(repainter->wait_for(results));
@@ -242,7 +239,7 @@ class ImageCacheFlow : public ::testing::Test {
   }
 
   test::TempDir temp;
-  test::ScopedEnv home;
+  test::ScopedLog log{temp.path()};
   HttpServer server;
   std::shared_ptr<test::CountingRepainter> repainter = std::make_shared<test::CountingRepainter>();
   ImageCache cache{server.url("/manifest.json"), temp / "images", repainter};
@@ -277,8 +274,7 @@ TEST_F(ImageCacheFlow, BlankReferencesFailWithoutAFetchOrALogLine) {
   EXPECT_TRUE(image_get_or_fetch(cache, "").failed());
   EXPECT_TRUE(image_get_or_fetch(cache, " \n ").failed());
   EXPECT_TRUE(cache.slots.empty());
-  close_log();
-  EXPECT_EQ(test::read_file(log_dir() / "launcher.log"), "");
+  EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(ImageCacheFlow, AFailedFetchFailsItsSlotOnlyAndIsLogged) {
@@ -292,11 +288,10 @@ TEST_F(ImageCacheFlow, AFailedFetchFailsItsSlotOnlyAndIsLogged) {
   EXPECT_NE(image_get_or_fetch(cache, "good.png").texture(), nullptr);
   EXPECT_TRUE(image_get_or_fetch(cache, "missing.png").failed());
   EXPECT_TRUE(image_get_or_fetch(cache, "huge.png").failed());
-  close_log();
-  const std::string log = test::read_file(log_dir() / "launcher.log");
-  EXPECT_NE(log.find("] image unavailable: missing.png\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("] image unavailable: huge.png\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("good.png"), std::string::npos) << log;
+  const std::string text = log.text();
+  EXPECT_NE(text.find("] image unavailable: missing.png\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("] image unavailable: huge.png\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("good.png"), std::string::npos) << text;
   // Final: a failed key is not fetched again in this run.
   EXPECT_TRUE(image_get_or_fetch(cache, "missing.png").failed());
   EXPECT_EQ(server.count("/missing.png"), 1u);
