@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "launcher/version.hpp"
+#include "tarn_shared/text.hpp"
 
 namespace quell::http {
 
@@ -307,7 +308,7 @@ Result Client::post_json(std::string url, std::string json, std::uint64_t body_l
 
 std::expected<std::string, std::string> body_text(Response response) {
   if (response.body_error) return std::unexpected(std::move(*response.body_error));
-  if (!is_utf8(response.body))
+  if (!tarn_shared::valid_utf8(response.body))
     return std::unexpected(std::string("response body is not valid UTF-8"));
   return std::move(response.body);
 }
@@ -380,39 +381,6 @@ std::string status_text(std::uint16_t status) {
   for (const auto& [code, reason] : kReasons)
     if (code == status) return fmt::format("{} {}", status, reason);
   return std::to_string(status);
-}
-
-bool is_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t extra = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      if (c == 0xE0) lo = 0xA0;  // no overlong forms
-      if (c == 0xED) hi = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      if (c == 0xF0) lo = 0x90;  // no overlong forms
-      if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) <= extra) return false;
-    if (p[1] < lo || p[1] > hi) return false;
-    for (std::size_t i = 2; i <= extra; ++i)
-      if (p[i] < 0x80 || p[i] > 0xBF) return false;
-    p += extra + 1;
-  }
-  return true;
 }
 
 }  // namespace quell::http

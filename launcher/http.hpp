@@ -123,8 +123,4 @@ std::expected<std::string, std::string> body_text(Response response);
 // alone when the status has none).
 std::string status_text(std::uint16_t status);
 
-// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool is_utf8(std::string_view bytes);
-
 }  // namespace quell::http

@@ -42,7 +42,7 @@ std::expected<std::string, std::string> read_text_file(std::string_view path) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (!http::is_utf8(text)) return std::unexpected(std::string("the file is not valid UTF-8 text"));
+  if (!tarn_shared::valid_utf8(text)) return std::unexpected(std::string("the file is not valid UTF-8 text"));
   return text;
 }
 

@@ -1,4 +1,5 @@
 #include "launcher/http.hpp"
+#include "tarn_shared/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -455,7 +456,7 @@ TEST(HttpText, Utf8Validation) {
       {std::string_view("a\0b", 3), true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(is_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(tarn_shared::valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
 
 TEST(HttpText, StatusTextHasTheStandardReason) {

@@ -1,0 +1,186 @@
+#include "launcher/accounts/account_book.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "launcher/install/file_io.hpp"
+#include "launcher/paths.hpp"
+
+namespace quell::json {
+template <>
+struct RecordTraits<quell::Saved> {
+  static constexpr std::string_view name = "Saved";
+  static std::vector<Field<quell::Saved>> fields() {
+    return {field("account", &quell::Saved::account),
+            field("signed_out", &quell::Saved::signed_out),
+            field("updated", &quell::Saved::updated)};
+  }
+};
+
+template <>
+struct RecordTraits<quell::File> {
+  static constexpr std::string_view name = "File";
+  static std::vector<Field<quell::File>> fields() {
+    return {field("accounts", &quell::File::accounts), field("selected", &quell::File::selected)};
+  }
+};
+}  // namespace quell::json
+
+namespace quell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(text).str();
+}
+
+// Writes `text` to `tmp`, flushes it to disk, then renames it over `target`,
+// so a reader sees the old file or the new one, never a part.
+bool replace_file(const fs::path& tmp, const fs::path& target, std::string_view text) {
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = write_all(fd, text).has_value() && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !written) return false;
+  std::error_code ec;
+  fs::rename(tmp, target, ec);
+  return !ec;
+}
+
+}  // namespace
+
+std::expected<File, std::string> parse_accounts_file(std::string_view text) {
+  return json::read_document<File>(text, json::Duplicates::Fail);
+}
+
+std::string accounts_file_text(const File& file) {
+  nlohmann::ordered_json accounts = nlohmann::ordered_json::array();
+  for (const Saved& saved : file.accounts) {
+    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
+    entry["account"] = summary_json(saved.account);
+    entry["signed_out"] = saved.signed_out;
+    entry["updated"] = saved.updated;
+    accounts.push_back(std::move(entry));
+  }
+  nlohmann::ordered_json top = nlohmann::ordered_json::object();
+  top["accounts"] = std::move(accounts);
+  top["selected"] = file.selected;
+  return top.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::uint64_t unix_now() {
+  using namespace std::chrono;
+  const auto seconds = duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch());
+  return seconds.count() < 0 ? 0 : static_cast<std::uint64_t>(seconds.count());
+}
+
+AccountBook AccountBook::load(std::optional<fs::path> path,
+                              std::shared_ptr<CredentialStore> store) {
+  AccountBook book;
+  book.path = std::move(path);
+  book.store = std::move(store);
+  if (!book.path) return book;
+  const auto text = read_whole(*book.path);
+  if (!text) return book;
+  auto file = parse_accounts_file(*text);
+  if (!file) return book;
+
+  for (Saved& saved : file->accounts)
+    if (!saved.account.id.empty()) book.accounts.push_back(std::move(saved));
+  if (!file->selected.empty() && book.find(file->selected))
+    book.selected = file->selected;
+  else if (!book.accounts.empty())
+    book.selected = book.accounts.front().account.id;
+  return book;
+}
+
+void AccountBook::save() const {
+  if (!path) return;
+  std::error_code ec;
+  fs::create_directories(path->parent_path(), ec);  // a failure shows at the write
+
+  const File file{accounts, selected.value_or("")};
+  fs::path tmp = *path;
+  tmp.replace_extension("json.tmp");
+  if (!replace_file(tmp, *path, accounts_file_text(file))) log_line("couldn't save accounts.json");
+}
+
+std::expected<void, std::string> AccountBook::remember(const Summary& account,
+                                                       std::string_view token, std::uint64_t now) {
+  if (account.id.empty())
+    return std::unexpected(std::string("The server sent an account without an id."));
+  if (auto stored = store->set(account.id, token); !stored)
+    return std::unexpected(
+        fmt::format("Couldn't save the sign-in in the {}: {}", store->name(), stored.error()));
+
+  Saved* entry = find(account.id);
+  if (entry) {
+    entry->account = account;
+  } else {
+    accounts.push_back(Saved{account, false, now});
+    entry = &accounts.back();
+  }
+  entry->signed_out = false;
+  entry->updated = now;
+
+  while (accounts.size() > MAX_SAVED_ACCOUNTS) {
+    auto oldest = accounts.end();
+    for (auto it = accounts.begin(); it != accounts.end(); ++it) {
+      if (it->account.id == account.id) continue;
+      if (oldest == accounts.end() || it->updated < oldest->updated) oldest = it;
+    }
+    if (oldest == accounts.end()) break;
+    const std::string evicted = oldest->account.id;
+    accounts.erase(oldest);
+    (void)store->remove(evicted);
+  }
+
+  selected = account.id;
+  save();
+  return {};
+}
+
+std::optional<std::string> AccountBook::token(std::string_view id) const {
+  auto secret = store->get(id);
+  if (!secret) {
+    log_line(fmt::format("credential store: {}", secret.error()));
+    return std::nullopt;
+  }
+  if (!*secret || (*secret)->empty()) return std::nullopt;
+  return std::move(**secret);
+}
+
+void AccountBook::select(std::string_view id) {
+  if (!find(id)) return;
+  selected = std::string(id);
+  save();
+}
+
+void AccountBook::sign_out(std::string_view id) {
+  (void)store->remove(id);
+  if (Saved* entry = find(id)) entry->signed_out = true;
+  save();
+}
+
+Saved* AccountBook::find(std::string_view id) {
+  for (Saved& saved : accounts)
+    if (saved.account.id == id) return &saved;
+  return nullptr;
+}
+
+const Saved* AccountBook::find(std::string_view id) const {
+  return const_cast<AccountBook*>(this)->find(id);
+}
+
+}  // namespace quell

@@ -1,0 +1,86 @@
+// The client of the game's account service: small JSON POSTs for sign in,
+// create account, refresh, launch tokens and sign out, and every message a
+// failure shows. Used by the account jobs on their own threads.
+//
+// Tokens and passwords travel in request bodies only; they never reach the
+// log.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "launcher/accounts/summary.hpp"
+#include "launcher/http.hpp"
+#include "launcher/json_record.hpp"
+#include "launcher/manifest.hpp"
+
+namespace quell {
+
+// Answer bodies are read up to this size; a longer one reads as empty.
+inline constexpr std::uint64_t MAX_AUTH_ANSWER = 10 * 1024 * 1024;
+
+inline constexpr std::string_view AUTH_UNREACHABLE =
+    "Couldn't reach the Quellmoor login server. Check your internet connection and try again.";
+inline constexpr std::string_view AUTH_UNEXPECTED =
+    "The login server sent something unexpected. Please try again.";
+
+// A failed account service call: the message shown to the user, and the
+// HTTP status (0 when no usable answer came).
+struct AuthError {
+  std::string message;
+  std::uint16_t status = 0;
+
+  bool operator==(const AuthError&) const = default;
+};
+
+// A sign-in or a new account: the secret for later calls and the account.
+struct Session {
+  std::string token;  // never empty
+  Summary account;    // with a non-empty id
+
+  bool operator==(const Session&) const = default;
+};
+
+// The service's base address: the first of the --auth-url option, the
+// environment variable QUELL_AUTH_URL and the manifest's auth_url that is
+// not empty once trimmed of white space and of every trailing "/".
+std::optional<std::string> resolve_auth_url(const std::optional<std::string>& option,
+                                            const Manifest* manifest);
+
+class AuthClient {
+ public:
+  // `base` is kept with every trailing "/" removed.
+  explicit AuthClient(std::string_view base);
+
+  const std::string& base() const { return base_; }
+
+  // POSTs the compact JSON of `body` (keys in byte order) to "{base}/{path}".
+  // Status 200 answers the body's JSON value (null when it is not JSON);
+  // anything else fails with the service's "error" text or a fixed message.
+  std::expected<json::Value, AuthError> post_json(std::string_view path,
+                                                  const nlohmann::json& body);
+
+  // The current account profile ("account").
+  std::expected<Summary, AuthError> fetch_account(std::string_view token);
+  // Ends the token's session ("signout"); the answer's body is ignored.
+  std::expected<void, AuthError> sign_out(std::string_view token);
+
+ private:
+  std::string base_;
+  http::Client http_;
+};
+
+// The top-level string member `key` of an object answer; "" otherwise.
+std::string answer_text(const json::Value& answer, std::string_view key);
+
+// The answer's "account" as a Summary, or the "unexpected" error.
+std::expected<Summary, AuthError> summary_from_response(const json::Value& answer);
+// A sign-in answer: a non-empty "token" and an "account" with an id.
+std::expected<Session, AuthError> parse_session(const json::Value& answer);
+
+}  // namespace quell

@@ -1,0 +1,44 @@
+#include "launcher/accounts/summary.hpp"
+
+namespace quell::json {
+
+std::vector<Field<quell::Summary>> RecordTraits<quell::Summary>::fields() {
+  using S = quell::Summary;
+  return {field("id", &S::id),
+          field("name", &S::name),
+          field("email", &S::email),
+          field("combat", &S::combat),
+          field("total_level", &S::total_level),
+          field("member", &S::member),
+          field("member_until", &S::member_until),
+          field("mode", &S::mode),
+          field("mode_name", &S::mode_name),
+          field("last_world", &S::last_world),
+          field("online_world", &S::online_world),
+          field("fresh", &S::fresh),
+          field("banned", &S::banned)};
+}
+
+}  // namespace quell::json
+
+namespace quell {
+
+nlohmann::ordered_json summary_json(const Summary& s) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["id"] = s.id;
+  out["name"] = s.name;
+  out["email"] = s.email;
+  out["combat"] = s.combat;
+  out["total_level"] = s.total_level;
+  out["member"] = s.member;
+  out["member_until"] = s.member_until;
+  out["mode"] = s.mode;
+  out["mode_name"] = s.mode_name;
+  out["last_world"] = s.last_world;
+  out["online_world"] = s.online_world;
+  out["fresh"] = s.fresh;
+  out["banned"] = s.banned ? nlohmann::ordered_json(*s.banned) : nlohmann::ordered_json();
+  return out;
+}
+
+}  // namespace quell

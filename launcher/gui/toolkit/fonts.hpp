@@ -1,0 +1,92 @@
+// Font families and their baked sizes.
+//
+// Each family is a fallback chain of the five embedded fonts; a glyph comes
+// from the first font of the chain that has it. Every (family, size) that the
+// screens ask for is baked crisp into the one glyph atlas: a size or a code
+// point that is not baked yet is noted on first use and baked between frames
+// (the window shell then draws the frame again before showing it).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <span>
+#include <vector>
+
+struct ImFont;
+struct ImFontAtlas;
+struct ImFontGlyph;
+
+namespace quell::gui::ui {
+
+enum class Family : std::uint8_t {
+  Proportional,  // "barlow", "tabler"
+  Strong,        // "barlow-semi", "tabler"
+  Cond,          // "barlow-cond", "tabler"
+  Display,       // "bebas", "barlow-cond", "tabler"
+  Icons,         // "tabler" only
+  Monospace,     // the toolkit's own monospace font, then "tabler"
+};
+
+// A family at a size in points.
+struct FontId {
+  Family family = Family::Proportional;
+  float size = 15;
+
+  friend bool operator==(const FontId&, const FontId&) = default;
+};
+
+namespace assets_font {
+// The embedded font files, by the Parts' font keys.
+std::span<const unsigned char> barlow();
+std::span<const unsigned char> barlow_semi();
+std::span<const unsigned char> barlow_cond();
+std::span<const unsigned char> bebas();
+std::span<const unsigned char> tabler();
+}  // namespace assets_font
+
+class Fonts {
+ public:
+  // `atlas` is Dear ImGui's atlas; glyphs are baked at size ×
+  // `pixels_per_point` and measured in points.
+  Fonts(ImFontAtlas& atlas, float pixels_per_point);
+
+  // The baked font for `id`. Until it is baked, the nearest baked size of
+  // the family stands in (scaled) and the id is queued for baking.
+  ImFont* font(FontId id);
+  // The factor from the font's baked pixels to `id`'s points.
+  float scale(FontId id);
+  // The glyph for `cp` in `font`; a code point never baked is queued, and
+  // the font's fallback glyph stands in until then.
+  const ImFontGlyph* glyph(ImFont* font, char32_t cp);
+
+  // Bakes everything asked for so far, up front (a screen may call it at
+  // start for its known sizes).
+  void preload(FontId id);
+
+  // Whether a size or code point is waiting to be baked.
+  bool needs_rebuild() const { return dirty_; }
+  // Rebuilds the atlas (between frames only); the caller uploads it again.
+  void rebuild();
+
+  float pixels_per_point() const { return pixels_per_point_; }
+  std::size_t baked_fonts() const { return baked_.size(); }
+
+ private:
+  struct Key {
+    Family family;
+    std::int32_t milli_points;
+    auto operator<=>(const Key&) const = default;
+  };
+  static Key key_of(FontId id);
+
+  ImFontAtlas& atlas_;
+  float pixels_per_point_;
+  std::map<Key, ImFont*> baked_;
+  std::set<Key> wanted_;
+  std::set<char32_t> code_points_;
+  std::vector<std::uint16_t> ranges_;  // zero-terminated pairs; outlives the build
+  bool dirty_ = false;
+};
+
+}  // namespace quell::gui::ui

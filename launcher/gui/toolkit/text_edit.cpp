@@ -1,0 +1,106 @@
+#include <cfloat>
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "launcher/gui/toolkit/widgets.hpp"
+
+namespace quell::gui::ui {
+
+namespace {
+
+std::size_t utf8_offset_of_char(const char* s, std::size_t len, std::size_t chars) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; pos < len && n < chars; ++n) {
+    ++pos;
+    while (pos < len && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) ++pos;
+  }
+  return pos;
+}
+
+int limit_chars(ImGuiInputTextCallbackData* data) {
+  const auto limit = *static_cast<const std::size_t*>(data->UserData);
+  const auto len = static_cast<std::size_t>(data->BufTextLen);
+  const std::size_t cut = utf8_offset_of_char(data->Buf, len, limit);
+  if (cut < len) data->DeleteChars(static_cast<int>(cut), static_cast<int>(len - cut));
+  return 0;
+}
+
+ImVec4 straight(Color c) { return ImGui::ColorConvertU32ToFloat4(to_straight(c)); }
+
+// Hides the pointer from Dear ImGui while a widget of a higher layer, or a
+// later one, lies over this edit.
+struct HiddenPointer {
+  ImVec2 saved;
+  bool active;
+  explicit HiddenPointer(bool hide) : saved(ImGui::GetIO().MousePos), active(hide) {
+    if (active) ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  }
+  ~HiddenPointer() {
+    if (active) ImGui::GetIO().MousePos = saved;
+  }
+};
+
+}  // namespace
+
+TextEditResponse text_edit(Area& area, Rect rect, Id id, std::string& text, const TextEditOptions& o) {
+  Ui& ui = area.ui();
+  TextEditResponse out;
+  out.response = area.interact(rect, id, Sense::Click, o.interactive);
+  const bool was_focused = ui.has_focus(id);
+  if (out.response.hovered && o.interactive) ui.set_cursor(Cursor::Text);
+
+  const Painter painter = area.painter();
+  if (o.frame) {
+    painter.rect_filled(rect, Corners::same(4), Color::rgb(8, 7, 6));
+    painter.rect_stroke(rect, Corners::same(4), 1,
+                        was_focused ? Color::rgb(255, 128, 64) : Color::rgb(66, 58, 50));
+  }
+  ImFont* font = ui.fonts().font(o.font);
+  if (!font) return out;
+
+  area.ui().canvas().select(area.layer());
+  const Rect clip = area.clip();
+  ImGui::PushClipRect(ImVec2(clip.min.x, clip.min.y), ImVec2(std::max(clip.min.x, clip.max.x), std::max(clip.min.y, clip.max.y)), false);
+  ImGui::PushFont(font);
+  const float inner_h = rect.height() - 2 * o.margin.y;
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, std::max(0.0f, (inner_h - o.font.size) * 0.5f)));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_Alpha, area.opacity());
+  ImGui::PushStyleColor(ImGuiCol_Text, straight(o.color));
+  ImGui::PushStyleColor(ImGuiCol_TextDisabled, straight(o.hint_color));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
+  ImGui::SetCursorScreenPos(ImVec2(rect.min.x + o.margin.x, rect.min.y + o.margin.y));
+  ImGui::SetNextItemWidth(std::max(1.0f, rect.width() - 2 * o.margin.x));
+  if (ui.take_focus_request(id) && o.interactive) ImGui::SetKeyboardFocusHere();
+
+  ImGuiInputTextFlags flags = ImGuiInputTextFlags_None;
+  if (o.password) flags |= ImGuiInputTextFlags_Password;
+  if (!o.interactive) flags |= ImGuiInputTextFlags_ReadOnly;
+  std::size_t limit = o.max_chars;
+  if (limit) flags |= ImGuiInputTextFlags_CallbackEdit;
+  const std::string label = fmt::format("##edit{:016x}", id);
+  {
+    const bool pointer_elsewhere = ui.pointer() && rect.intersect(clip).contains(*ui.pointer()) && !out.response.hovered;
+    HiddenPointer hide(pointer_elsewhere || !o.interactive);
+    const std::string hint(o.hint);
+    out.changed = ImGui::InputTextWithHint(label.c_str(), hint.c_str(), &text, flags, limit ? limit_chars : nullptr,
+                                           limit ? &limit : nullptr);
+  }
+  out.has_focus = ImGui::IsItemActive();
+  out.lost_focus = ImGui::IsItemDeactivated();
+  out.gained_focus = ImGui::IsItemActivated();
+  out.submitted = out.lost_focus && ui.key_pressed(Key::Enter);
+  ImGui::PopStyleColor(3);
+  ImGui::PopStyleVar(3);
+  ImGui::PopFont();
+  ImGui::PopClipRect();
+  if (limit) {
+    const std::size_t cut = utf8_offset_of_char(text.data(), text.size(), limit);
+    if (cut < text.size()) text.resize(cut);
+  }
+  ui.note_focus(id, out.has_focus);
+  return out;
+}
+
+}  // namespace quell::gui::ui

@@ -1,0 +1,216 @@
+#include "launcher/gui/toolkit/text_layout.hpp"
+
+#include <algorithm>
+#include <imgui.h>
+
+namespace quell::gui::ui {
+
+namespace {
+
+constexpr char32_t ELLIPSIS = 0x2026;
+constexpr float FIT_SLACK = 0.01f;  // rounding room when comparing widths
+
+struct Item {
+  const ImFontGlyph* glyph = nullptr;
+  float scale = 1;
+  float advance = 0;
+  std::uint16_t section = 0;
+  bool space = false;
+  bool newline = false;
+};
+
+struct Row {
+  std::vector<Item> items;
+  std::size_t begin = 0;  // first item of the row in the whole text
+};
+
+struct Flow {
+  Fonts& fonts;
+  std::span<const TextSection> sections;
+
+  const TextFormat& format(std::uint16_t s) const { return sections[s].format; }
+
+  Item make(char32_t cp, std::uint16_t s) const {
+    const FontId id = format(s).font;
+    ImFont* font = fonts.font(id);
+    Item it;
+    it.section = s;
+    it.scale = fonts.scale(id);
+    it.newline = cp == '\n';
+    it.space = cp == ' ' || cp == '\t' || cp == 0x3000;
+    if (it.newline) return it;
+    it.glyph = fonts.glyph(font, cp == '\t' ? ' ' : cp);
+    it.advance = it.glyph ? it.glyph->AdvanceX * it.scale : 0;
+    return it;
+  }
+
+  float spacing_after(const Item& it) const { return format(it.section).letter_spacing; }
+
+  float width(std::span<const Item> items) const {
+    float w = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) w += (i ? spacing_after(items[i - 1]) : 0) + items[i].advance;
+    return w;
+  }
+
+  float section_height(std::uint16_t s) const {
+    const TextFormat& f = format(s);
+    return f.line_height.value_or(f.font.size);
+  }
+};
+
+std::vector<Item> itemize(const Flow& flow) {
+  std::vector<Item> items;
+  for (std::uint16_t s = 0; s < flow.sections.size(); ++s) {
+    std::string_view text = flow.sections[s].text;
+    for (std::size_t pos = 0; pos < text.size();) {
+      char32_t cp = next_code_point(text, pos);
+      if (cp == '\r') continue;
+      items.push_back(flow.make(cp, s));
+    }
+  }
+  return items;
+}
+
+void trim_trailing_spaces(std::vector<Item>& row) {
+  while (!row.empty() && row.back().space) row.pop_back();
+}
+
+// Greedy wrapping: a row breaks at its last space, or inside a word that
+// alone is wider than the row.
+std::vector<Row> wrap_rows(const Flow& flow, const std::vector<Item>& items, float max_width) {
+  std::vector<Row> rows;
+  std::size_t start = 0;
+  const std::size_t n = items.size();
+  while (start < n) {
+    std::size_t i = start, brk = n;
+    float x = 0;
+    bool overflow = false;
+    for (; i < n && !items[i].newline; ++i) {
+      float nx = i == start ? items[i].advance : x + flow.spacing_after(items[i - 1]) + items[i].advance;
+      if (i > start && !items[i].space && nx > max_width + FIT_SLACK) {
+        overflow = true;
+        break;
+      }
+      if (items[i].space) brk = i;
+      x = nx;
+    }
+    std::size_t end = i, next = i;
+    if (!overflow) {
+      next = i + 1;  // past the newline, or past the end
+    } else if (brk != n && brk > start) {
+      end = brk;
+      next = brk + 1;
+    }
+    Row row{{items.begin() + static_cast<std::ptrdiff_t>(start), items.begin() + static_cast<std::ptrdiff_t>(end)}, start};
+    trim_trailing_spaces(row.items);
+    rows.push_back(std::move(row));
+    start = next;
+  }
+  return rows;
+}
+
+// The last allowed row takes as much of the rest of its paragraph as fits
+// before the ellipsis, then the ellipsis.
+void elide(const Flow& flow, const std::vector<Item>& items, Row& row, float max_width) {
+  row.items.clear();
+  float w = 0;
+  for (std::size_t i = row.begin; i < items.size() && !items[i].newline; ++i) {
+    w += (row.items.empty() ? 0 : flow.spacing_after(row.items.back())) + items[i].advance;
+    if (w > max_width + FIT_SLACK) break;
+    row.items.push_back(items[i]);
+  }
+  const std::uint16_t section = row.items.empty() ? (row.begin < items.size() ? items[row.begin].section : 0)
+                                                  : row.items.back().section;
+  Item dots = flow.make(ELLIPSIS, section);
+  trim_trailing_spaces(row.items);
+  auto fits = [&] {
+    float w = flow.width(row.items);
+    if (!row.items.empty()) w += flow.spacing_after(row.items.back());
+    return w + dots.advance <= max_width + FIT_SLACK;
+  };
+  while (!row.items.empty() && !fits()) row.items.pop_back();
+  trim_trailing_spaces(row.items);
+  row.items.push_back(dots);
+}
+
+void place(const Flow& flow, const std::vector<Row>& rows, TextLayout& out) {
+  float y = 0;
+  for (const Row& row : rows) {
+    float row_h = row.items.empty() ? flow.section_height(0) : 0;
+    for (const Item& it : row.items) row_h = std::max(row_h, flow.section_height(it.section));
+    float x = 0;
+    for (std::size_t i = 0; i < row.items.size(); ++i) {
+      const Item& it = row.items[i];
+      if (i) x += flow.spacing_after(row.items[i - 1]);
+      const TextFormat& f = flow.format(it.section);
+      const float box_h = flow.section_height(it.section);
+      float top = y;
+      if (f.valign == VAlign::Bottom) top += row_h - box_h;
+      if (f.valign == VAlign::Center) top += (row_h - box_h) / 2;
+      top += (box_h - f.font.size) / 2;
+      if (it.glyph && it.glyph->Visible) {
+        const ImFontGlyph& g = *it.glyph;
+        out.glyphs.push_back({{{x + g.X0 * it.scale, top + g.Y0 * it.scale}, {x + g.X1 * it.scale, top + g.Y1 * it.scale}},
+                              {g.U0, g.V0},
+                              {g.U1, g.V1},
+                              it.section});
+      }
+      x += it.advance;
+    }
+    out.row_widths.push_back(x);
+    out.size.x = std::max(out.size.x, x);
+    y += row_h;
+  }
+  out.size.y = y;
+}
+
+}  // namespace
+
+char32_t next_code_point(std::string_view s, std::size_t& pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char c = byte(pos);
+  int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || pos + len > s.size()) {
+    ++pos;
+    return 0xFFFD;
+  }
+  char32_t cp = len == 1 ? c : c & (0x7F >> len);
+  for (int k = 1; k < len; ++k) {
+    unsigned char cc = byte(pos + k);
+    if ((cc & 0xC0) != 0x80) {
+      pos += k;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  static constexpr char32_t MIN_FOR_LEN[] = {0, 0, 0x80, 0x800, 0x10000};
+  pos += len;
+  if (cp < MIN_FOR_LEN[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+  return cp;
+}
+
+TextLayout layout_text(Fonts& fonts, std::span<const TextSection> sections, const Wrap& wrap) {
+  TextLayout out;
+  if (sections.empty()) return out;
+  Flow flow{fonts, sections};
+  for (const TextSection& s : sections) out.colors.push_back(s.format.color);
+  const float max_width = std::max(wrap.max_width, 0.0f);
+
+  const std::vector<Item> items = itemize(flow);
+  std::vector<Row> rows = wrap_rows(flow, items, max_width);
+  if (rows.empty()) rows.emplace_back();
+  if (wrap.max_rows > 0 && rows.size() > wrap.max_rows) {
+    rows.resize(wrap.max_rows);
+    elide(flow, items, rows.back(), max_width);
+    out.elided = true;
+  }
+  place(flow, rows, out);
+  return out;
+}
+
+TextLayout layout_text(Fonts& fonts, std::string_view text, const TextFormat& format, const Wrap& wrap) {
+  const TextSection section{text, format};
+  return layout_text(fonts, std::span<const TextSection>(&section, 1), wrap);
+}
+
+}  // namespace quell::gui::ui

@@ -1,0 +1,285 @@
+// Interaction driven by synthetic pointer and key input on a hidden window:
+// overlap and layer order, clicks, drags, disabled widgets, key
+// consumption, focus, text edits, animations and scroll areas.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "launcher/gui/toolkit/area.hpp"
+#include "launcher/gui/toolkit/modal.hpp"
+#include "launcher/gui/toolkit/scroll_area.hpp"
+#include "launcher/gui/toolkit/widgets.hpp"
+#include "tests/gui/scene.hpp"
+
+namespace quell::gui::test {
+namespace {
+
+using ui::Rect;
+using ui::Sense;
+
+class InteractionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(scene_); }
+  // One frame with the pointer at `at` and the primary button as given.
+  void step(std::optional<ui::Vec2> at, bool down, const std::function<void(ui::Ui&)>& draw) {
+    input_.pointer = at;
+    input_.down[0] = down;
+    scene_.shell().set_synthetic_input(input_);
+    input_.typed.clear();
+    scene_.frame(draw);
+  }
+  Scene scene_;
+  ui::SyntheticInput input_;
+};
+
+struct Pair {
+  ui::Response first, second;
+};
+
+// Two overlapping widgets, drawn in this order.
+std::function<void(ui::Ui&)> overlapping(Pair& out, ui::Layer first_layer = ui::Layer::Page) {
+  return [&out, first_layer](ui::Ui& ui) {
+    const Rect screen = ui.screen();
+    out.first = ui.interact({{10, 10}, {110, 110}}, ui::make_id("first"), Sense::Click, first_layer, screen);
+    out.second = ui.interact({{60, 60}, {160, 160}}, ui::make_id("second"), Sense::Click, ui::Layer::Page, screen);
+  };
+}
+
+TEST_F(InteractionTest, TheLaterOfTwoOverlappingWidgetsWins) {
+  Pair r;
+  for (int i = 0; i < 2; ++i) step(ui::Vec2{80, 80}, false, overlapping(r));
+  EXPECT_FALSE(r.first.hovered);
+  EXPECT_TRUE(r.second.hovered);
+  step(ui::Vec2{80, 80}, true, overlapping(r));
+  EXPECT_TRUE(r.second.pressed);
+  EXPECT_FALSE(r.first.pressed);
+  step(ui::Vec2{80, 80}, false, overlapping(r));
+  EXPECT_TRUE(r.second.clicked);
+  EXPECT_FALSE(r.first.clicked);
+  step(ui::Vec2{20, 20}, false, overlapping(r));
+  step(ui::Vec2{20, 20}, false, overlapping(r));
+  EXPECT_TRUE(r.first.hovered) << "outside the overlap the first one is reachable";
+}
+
+TEST_F(InteractionTest, AHigherLayerWinsWhateverTheOrder) {
+  Pair r;
+  for (int i = 0; i < 2; ++i) step(ui::Vec2{80, 80}, false, overlapping(r, ui::Layer::Overlay));
+  EXPECT_TRUE(r.first.hovered);
+  EXPECT_FALSE(r.second.hovered);
+}
+
+TEST_F(InteractionTest, AClickIsAPressAndReleaseOnTheSameWidget) {
+  Pair r;
+  step(ui::Vec2{20, 20}, false, overlapping(r));
+  step(ui::Vec2{20, 20}, true, overlapping(r));
+  EXPECT_TRUE(r.first.pressed);
+  step(ui::Vec2{200, 200}, true, overlapping(r));
+  EXPECT_TRUE(r.first.pressed) << "still held down on it";
+  EXPECT_FALSE(r.first.hovered);
+  step(ui::Vec2{200, 200}, false, overlapping(r));
+  EXPECT_FALSE(r.first.clicked) << "released outside";
+  EXPECT_FALSE(r.second.clicked);
+}
+
+TEST_F(InteractionTest, DragsStartPastTheThresholdAndReportTravel) {
+  ui::Response r;
+  std::vector<ui::PointerPress> presses;
+  auto draw = [&](ui::Ui& ui) {
+    r = ui.interact({{0, 0}, {100, 50}}, ui::make_id("bar"), Sense::ClickAndDrag, ui::Layer::Page, ui.screen());
+    if (r.drag_started) ui.window().start_drag();
+    presses.assign(ui.presses().begin(), ui.presses().end());
+  };
+  step(ui::Vec2{10, 10}, false, draw);
+  step(ui::Vec2{10, 10}, true, draw);
+  ASSERT_EQ(presses.size(), 1u);
+  EXPECT_EQ(presses[0].pos, (ui::Vec2{10, 10}));
+  step(ui::Vec2{12, 10}, true, draw);
+  EXPECT_FALSE(r.dragged) << "below the threshold";
+  step(ui::Vec2{30, 14}, true, draw);
+  EXPECT_TRUE(r.drag_started);
+  EXPECT_TRUE(r.dragged);
+  EXPECT_EQ(r.drag_delta, (ui::Vec2{18, 4}));
+  EXPECT_TRUE(presses.empty());
+  step(ui::Vec2{40, 14}, true, draw);
+  EXPECT_FALSE(r.drag_started);
+  EXPECT_TRUE(r.dragged);
+  step(ui::Vec2{40, 14}, false, draw);
+  EXPECT_FALSE(r.clicked) << "a drag is not a click";
+}
+
+TEST_F(InteractionTest, DisabledWidgetsAreHoveredButNeverClickedAndShowTooltips) {
+  ui::Response r;
+  auto draw = [&](ui::Ui& ui) {
+    r = ui.interact({{0, 0}, {100, 50}}, ui::make_id("off"), Sense::Click, ui::Layer::Page, ui.screen(), false);
+    ui.tooltip(r, "Support site coming soon");
+  };
+  step(ui::Vec2{10, 10}, false, draw);
+  step(ui::Vec2{10, 10}, true, draw);
+  EXPECT_TRUE(r.hovered);
+  EXPECT_FALSE(r.pressed);
+  step(ui::Vec2{10, 10}, false, draw);
+  EXPECT_FALSE(r.clicked);
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  ui::CapturedFrame shot;
+  scene_.shell().capture_next_frame([&](const ui::CapturedFrame& f) { shot = f; });
+  step(ui::Vec2{10, 10}, false, draw);
+  int lit = 0;
+  for (int y = 28; y < 60; ++y)
+    for (int x = 22; x < 200; ++x) lit += pixel(shot, x, y).a == 255;
+  EXPECT_GT(lit, 200) << "the tooltip box is painted beside the pointer";
+}
+
+TEST_F(InteractionTest, EscapeIsConsumedOnce) {
+  bool first = false, second = false, next_frame = true;
+  input_.escape = true;
+  step(std::nullopt, false, [&](ui::Ui& ui) {
+    first = ui.consume_key(ui::Key::Escape);
+    second = ui.consume_key(ui::Key::Escape);
+  });
+  step(std::nullopt, false, [&](ui::Ui& ui) { next_frame = ui.consume_key(ui::Key::Escape); });
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  EXPECT_FALSE(next_frame) << "held down is not pressed again";
+}
+
+TEST_F(InteractionTest, TextEditTakesFocusOnRequestAndSubmitsOnEnter) {
+  std::string text;
+  ui::TextEditResponse r;
+  const ui::Id id = ui::make_id("signin-field", 0);
+  auto draw = [&](ui::Ui& ui) {
+    ui::Area area(ui, ui.screen());
+    ui::TextEditOptions o;
+    o.max_chars = 5;
+    o.hint = "you@example.com";
+    r = ui::text_edit(area, {{10, 10}, {200, 40}}, id, text, o);
+  };
+  step(std::nullopt, false, draw);
+  scene_.ui().request_focus(id);
+  for (int i = 0; i < 3 && !r.has_focus; ++i) step(std::nullopt, false, draw);
+  ASSERT_TRUE(r.has_focus) << "focus request honoured";
+  EXPECT_TRUE(scene_.ui().has_focus(id));
+  input_.typed = U"héllo world";
+  step(std::nullopt, false, draw);
+  EXPECT_EQ(text, "héllo") << "five characters at most";
+  EXPECT_TRUE(r.changed);
+  input_.enter = true;
+  step(std::nullopt, false, draw);
+  EXPECT_TRUE(r.lost_focus);
+  EXPECT_TRUE(r.submitted);
+  input_.enter = false;
+  step(std::nullopt, false, draw);
+  EXPECT_FALSE(r.has_focus);
+  EXPECT_FALSE(scene_.ui().has_focus(id));
+}
+
+TEST_F(InteractionTest, AModalAboveKeepsClicksFromTheTextEditBelow) {
+  std::string text;
+  ui::TextEditResponse edit;
+  ui::ModalResponse m;
+  auto draw = [&](ui::Ui& ui) {
+    ui::Area area(ui, ui.screen());
+    edit = ui::text_edit(area, {{10, 10}, {200, 40}}, ui::make_id("below"), text);
+    m = ui::modal(ui, ui::make_id("settings"), {.content_width = 100}, [](ui::Area& a) { a.allocate({100, 40}); });
+  };
+  step(ui::Vec2{20, 20}, false, draw);
+  step(ui::Vec2{20, 20}, false, draw);
+  step(ui::Vec2{20, 20}, true, draw);
+  step(ui::Vec2{20, 20}, false, draw);
+  EXPECT_FALSE(edit.has_focus);
+  EXPECT_TRUE(m.backdrop_clicked);
+  const ui::Vec2 inside = m.frame.center();
+  step(inside, true, draw);
+  step(inside, false, draw);
+  EXPECT_FALSE(m.backdrop_clicked) << "a click on the frame is not on the backdrop";
+  input_.escape = true;
+  step(inside, false, draw);
+  EXPECT_TRUE(m.escape);
+  input_.escape = false;
+  // Without the modal the same click reaches the edit.
+  auto alone = [&](ui::Ui& ui) {
+    ui::Area area(ui, ui.screen());
+    edit = ui::text_edit(area, {{10, 10}, {200, 40}}, ui::make_id("below"), text);
+  };
+  step(ui::Vec2{20, 20}, false, alone);
+  step(ui::Vec2{20, 20}, false, alone);
+  step(ui::Vec2{20, 20}, true, alone);
+  step(ui::Vec2{20, 20}, false, alone);
+  EXPECT_TRUE(edit.has_focus);
+}
+
+TEST_F(InteractionTest, AnimationsMoveLinearlyAndAskForFrames) {
+  const ui::Id id = ui::make_id("hover-anim");
+  float v = -1;
+  step(std::nullopt, false, [&](ui::Ui& ui) { v = ui.animate_bool(id, false, 0.2f); });
+  EXPECT_EQ(v, 0.0f) << "a new animation starts at its target";
+  double t0 = 0;
+  step(std::nullopt, false, [&](ui::Ui& ui) {
+    t0 = ui.time();
+    v = ui.animate_bool(id, true, 0.2f);
+  });
+  EXPECT_EQ(v, 0.0f);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  double t1 = 0;
+  step(std::nullopt, false, [&](ui::Ui& ui) {
+    t1 = ui.time();
+    v = ui.animate_bool(id, true, 0.2f);
+  });
+  EXPECT_NEAR(v, (t1 - t0) / 0.2, 1e-4);
+  EXPECT_GT(v, 0.3f);
+  EXPECT_LT(v, 1.0f);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  step(std::nullopt, false, [&](ui::Ui& ui) { v = ui.animate_bool(id, true, 0.2f); });
+  EXPECT_EQ(v, 1.0f);
+}
+
+TEST_F(InteractionTest, ScrollAreasScrollByWheelWithinTheirContent) {
+  ui::ScrollState s;
+  ui::Response row;
+  auto draw = [&](ui::Ui& ui) {
+    ui::Area area(ui, ui.screen());
+    s = ui::scroll_area(area, {{0, 0}, {200, 100}}, ui::make_id("page", 1), [&](ui::Area& content) {
+      for (int i = 0; i < 10; ++i) {
+        const Rect cell = content.allocate({200, 54});
+        if (i == 0) row = content.interact(cell, ui::make_id("row"), Sense::Click);
+      }
+    });
+  };
+  step(ui::Vec2{50, 50}, false, draw);
+  EXPECT_FLOAT_EQ(s.content_height, 10 * 54 + 9 * 6);
+  input_.wheel = -1;
+  step(ui::Vec2{50, 50}, false, draw);
+  input_.wheel = 0;
+  EXPECT_FLOAT_EQ(s.offset, 50);
+  step(ui::Vec2{50, 2}, false, draw);
+  step(ui::Vec2{50, 2}, false, draw);
+  EXPECT_TRUE(row.hovered) << "the first row still shows at the top";
+  input_.wheel = -100;
+  step(ui::Vec2{50, 50}, false, draw);
+  EXPECT_FLOAT_EQ(s.offset, s.content_height - 100) << "clamped to the end";
+  step(ui::Vec2{50, 2}, false, draw);
+  step(ui::Vec2{50, 2}, false, draw);
+  EXPECT_FALSE(row.hovered) << "scrolled out of the clip";
+  input_.wheel = 3;
+  step(ui::Vec2{300, 200}, false, draw);
+  EXPECT_FLOAT_EQ(s.offset, s.content_height - 100) << "the wheel outside the area does nothing";
+}
+
+TEST_F(InteractionTest, CheckboxFlipsOnClick) {
+  bool value = false;
+  ui::Response r;
+  auto draw = [&](ui::Ui& ui) {
+    ui::Area area(ui, ui.screen());
+    ui::TextFormat f;
+    f.font = {ui::Family::Proportional, 14.5f};
+    r = ui::checkbox(area, ui::make_id("close-on-play"), value, "Close the launcher when the game starts", f);
+  };
+  step(ui::Vec2{5, 5}, false, draw);
+  step(ui::Vec2{5, 5}, true, draw);
+  step(ui::Vec2{5, 5}, false, draw);
+  EXPECT_TRUE(r.clicked);
+  EXPECT_TRUE(value);
+  EXPECT_GT(r.rect.width(), 200);
+}
+
+}  // namespace
+}  // namespace quell::gui::test

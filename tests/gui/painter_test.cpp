@@ -1,0 +1,189 @@
+// Shapes painted through the painter into the offscreen framebuffer, read
+// back as pixels (premultiplied RGBA).
+#include <gtest/gtest.h>
+
+#include "launcher/gui/toolkit/painter.hpp"
+#include "tests/gui/scene.hpp"
+
+namespace quell::gui::test {
+namespace {
+
+using ui::Color;
+using ui::Corners;
+using ui::Rect;
+
+class PainterTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { scene_ = new Scene(); }
+  static void TearDownTestSuite() {
+    delete scene_;
+    scene_ = nullptr;
+  }
+  ui::CapturedFrame paint(const std::function<void(const ui::Painter&)>& draw) {
+    return scene_->paint([&](ui::Ui& ui) { draw(ui.painter(ui::Layer::Page)); });
+  }
+  static Scene* scene_;
+};
+Scene* PainterTest::scene_ = nullptr;
+
+TEST_F(PainterTest, RoundedCornersLeaveTheOutsideTransparent) {
+  auto f = paint([](const ui::Painter& p) {
+    p.rect_filled({{10, 10}, {110, 110}}, Corners::same(20), ui::WHITE);
+    p.rect_filled({{150, 10}, {250, 110}}, Corners{0, 0, 0, 30}, ui::WHITE);
+  });
+  EXPECT_EQ(pixel(f, 11, 11).a, 0) << "outside the rounded corner";
+  EXPECT_EQ(pixel(f, 60, 60).a, 255);
+  EXPECT_EQ(pixel(f, 11, 60).a, 255) << "the straight edge is filled";
+  EXPECT_EQ(pixel(f, 150, 10).a, 255) << "a square corner stays filled";
+  EXPECT_EQ(pixel(f, 248, 108).a, 0) << "only the south-east corner is rounded";
+  EXPECT_EQ(pixel(f, 248, 12).a, 255);
+}
+
+TEST_F(PainterTest, StrokesLieInsideTheEdge) {
+  auto f = paint([](const ui::Painter& p) { p.rect_stroke({{10, 10}, {110, 110}}, Corners::same(6), 4, ui::WHITE); });
+  EXPECT_EQ(pixel(f, 9, 60).a, 0) << "nothing outside";
+  EXPECT_EQ(pixel(f, 11, 60).a, 255);
+  EXPECT_EQ(pixel(f, 12, 60).a, 255);
+  EXPECT_EQ(pixel(f, 16, 60).a, 0) << "hollow inside";
+  EXPECT_EQ(pixel(f, 108, 60).a, 255);
+  EXPECT_EQ(pixel(f, 110, 60).a, 0);
+}
+
+TEST_F(PainterTest, GradientsBlendAcrossAndAFadeKeepsItsHue) {
+  const Color accent = Color::rgb(232, 98, 38);
+  auto f = paint([&](const ui::Painter& p) {
+    p.hgradient({{0, 0}, {200, 20}}, Color::rgb(200, 0, 0), Color::rgb(0, 0, 200));
+    p.hgradient({{0, 40}, {200, 60}}, accent, ui::TRANSPARENT);
+    p.vgradient({{0, 80}, {20, 280}}, ui::TRANSPARENT, ui::WHITE);
+  });
+  Pixel mid = pixel(f, 100, 10);
+  EXPECT_NEAR(mid.r, 100, 3);
+  EXPECT_NEAR(mid.b, 100, 3);
+  EXPECT_EQ(mid.a, 255);
+  // Halfway to transparent: the accent at half opacity, not darkened.
+  Pixel fade = pixel(f, 100, 50);
+  EXPECT_NEAR(fade.a, 128, 3);
+  EXPECT_NEAR(fade.r, 116, 3);
+  EXPECT_NEAR(fade.g, 49, 3);
+  EXPECT_NEAR(fade.b, 19, 3);
+  EXPECT_NEAR(pixel(f, 10, 130).a, 64, 4);
+}
+
+TEST_F(PainterTest, ShadowFadesToZeroAcrossItsBlur) {
+  auto f = paint([](const ui::Painter& p) {
+    p.shadow({{100, 60}, {220, 180}}, Corners::same(8), ui::Shadow{{0, 0}, 30, 0, Color::premultiplied(0, 0, 0, 200)});
+  });
+  EXPECT_EQ(pixel(f, 160, 120).a, 200) << "full strength inside";
+  EXPECT_NEAR(pixel(f, 220, 120).a, 100, 10) << "half at the edge";
+  EXPECT_EQ(pixel(f, 236, 120).a, 0) << "nothing beyond half the blur";
+  int last = 256;
+  for (int x = 200; x <= 240; x += 4) {
+    const int a = pixel(f, x, 120).a;
+    EXPECT_LE(a, last) << "at x=" << x;
+    last = a;
+  }
+}
+
+TEST_F(PainterTest, ShadowMovesAndSpreads) {
+  auto f = paint([](const ui::Painter& p) {
+    p.shadow({{20, 20}, {60, 60}}, {}, ui::Shadow{{100, 0}, 0, 10, ui::BLACK});
+  });
+  EXPECT_EQ(pixel(f, 40, 40).a, 0);
+  EXPECT_EQ(pixel(f, 112, 40).a, 255) << "spread grows the shape";
+  EXPECT_EQ(pixel(f, 108, 40).a, 0);
+}
+
+TEST_F(PainterTest, ClipRectsHoldAndNest) {
+  auto f = paint([](const ui::Painter& p) {
+    const ui::Painter clipped = p.with_clip({{50, 50}, {150, 150}});
+    clipped.rect_filled({{0, 0}, {320, 240}}, {}, ui::WHITE);
+    clipped.with_clip({{0, 0}, {100, 100}}).rect_filled({{0, 0}, {320, 240}}, {}, Color::rgb(255, 0, 0));
+  });
+  EXPECT_EQ(pixel(f, 49, 100).a, 0);
+  EXPECT_EQ(pixel(f, 150, 100).a, 0);
+  EXPECT_EQ(pixel(f, 120, 120).g, 255);
+  Pixel red = pixel(f, 75, 75);
+  EXPECT_EQ(red.r, 255);
+  EXPECT_EQ(red.g, 0) << "the nested clip is the intersection";
+  EXPECT_EQ(pixel(f, 40, 40).a, 0);
+}
+
+TEST_F(PainterTest, OpacityScopeScalesEverythingInside) {
+  auto f = paint([](const ui::Painter& p) {
+    const ui::Painter half = p.with_opacity(0.5f);
+    half.rect_filled({{0, 0}, {50, 50}}, {}, ui::WHITE);
+    half.with_opacity(0.5f).circle_filled({100, 25}, 20, ui::WHITE);
+    half.line({150, 25}, {250, 25}, 6, Color::rgb(255, 0, 0));
+  });
+  EXPECT_NEAR(pixel(f, 25, 25).a, 128, 1);
+  EXPECT_NEAR(pixel(f, 25, 25).r, 128, 1);
+  EXPECT_NEAR(pixel(f, 100, 25).a, 64, 1);
+  Pixel line = pixel(f, 200, 25);
+  EXPECT_NEAR(line.a, 128, 1);
+  EXPECT_NEAR(line.r, 128, 1);
+}
+
+TEST_F(PainterTest, LayersPaintInTheirOrderWhateverTheCallOrder) {
+  auto f = paint([](const ui::Painter& p) {
+    p.on_layer(ui::Layer::TopMost).rect_filled({{0, 0}, {40, 40}}, {}, Color::rgb(255, 0, 0));
+    p.on_layer(ui::Layer::Modal).rect_filled({{0, 0}, {40, 40}}, {}, Color::rgb(0, 255, 0));
+    p.rect_filled({{0, 0}, {80, 80}}, {}, Color::rgb(0, 0, 255));
+  });
+  EXPECT_EQ(pixel(f, 20, 20).r, 255);
+  EXPECT_EQ(pixel(f, 60, 60).b, 255);
+}
+
+TEST_F(PainterTest, MeshesCirclesPathsAndPictures) {
+  auto& textures = scene_->ui().textures();
+  const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  auto tex = textures.upload("test:quad", rgba, 2, 2);
+  ASSERT_TRUE(tex) << tex.error();
+  auto f = paint([&](const ui::Painter& p) {
+    p.mesh({ui::Vec2{0, 0}, ui::Vec2{40, 0}, ui::Vec2{40, 40}, ui::Vec2{0, 40}},
+           {Color::rgb(255, 0, 0), Color::rgb(255, 0, 0), ui::TRANSPARENT, ui::TRANSPARENT});
+    p.circle_filled({100, 20}, 15, ui::WHITE);
+    p.circle_stroke({160, 20}, 15, 2, ui::WHITE);
+    const ui::Vec2 path[3] = {{200, 10}, {240, 10}, {240, 50}};
+    p.polyline(path, 2, ui::WHITE);
+    p.image(*tex, {{0, 100}, {80, 180}}, {{0, 0}, {0.25f, 0.25f}});
+    p.image(*tex, {{100, 100}, {180, 180}}, {{0, 0}, {1, 1}}, Color::premultiplied(128, 128, 128, 128));
+  });
+  EXPECT_NEAR(pixel(f, 20, 20).a, 128, 8);
+  EXPECT_NEAR(pixel(f, 20, 20).r, 128, 8) << "the fade keeps red";
+  EXPECT_EQ(pixel(f, 100, 20).a, 255);
+  EXPECT_EQ(pixel(f, 116, 20).a, 0);
+  EXPECT_EQ(pixel(f, 160, 20).a, 0) << "a ring, hollow";
+  EXPECT_GT(pixel(f, 175, 20).a, 100);
+  EXPECT_EQ(pixel(f, 220, 30).a, 0) << "an open path is not closed or filled";
+  EXPECT_GT(pixel(f, 240, 30).a, 200);
+  Pixel pic = pixel(f, 40, 140);
+  EXPECT_NEAR(pic.r, 255, 6) << "the top-left texel fills the rect";
+  EXPECT_NEAR(pic.g, 0, 6);
+  EXPECT_NEAR(pixel(f, 104, 104).a, 128, 2) << "tinted at half opacity";
+  textures.release(*tex);
+  EXPECT_FALSE(*tex);
+  EXPECT_EQ(textures.live(), 0u);
+}
+
+TEST_F(PainterTest, TextureUploadRefusesBadSizes) {
+  auto& textures = scene_->ui().textures();
+  const std::vector<std::uint8_t> rgba(12, 0);
+  EXPECT_FALSE(textures.upload("short", rgba, 2, 2));
+  EXPECT_FALSE(textures.upload("empty", {}, 0, 0));
+  auto mip = textures.upload("pic", std::vector<std::uint8_t>(64 * 64 * 4, 200), 64, 64, {.mipmaps = true});
+  ASSERT_TRUE(mip);
+  textures.release(*mip);
+  textures.release(*mip);
+  EXPECT_EQ(textures.live(), 0u);
+}
+
+TEST(ColorTest, StraightConversionAndScaling) {
+  EXPECT_EQ(ui::to_straight(Color::premultiplied(128, 0, 0, 128)), 0x800000FFu);
+  EXPECT_EQ(ui::to_straight(ui::TRANSPARENT), 0u);
+  EXPECT_EQ(ui::to_straight(ui::TRANSPARENT, Color::rgb(1, 2, 3)), 0x00030201u);
+  EXPECT_EQ(Color::rgb(232, 98, 38).scaled(0.5f), Color::premultiplied(116, 49, 19, 128));
+  EXPECT_EQ(Color::rgb(10, 10, 10).scaled(2.0f), Color::rgb(10, 10, 10));
+}
+
+}  // namespace
+}  // namespace quell::gui::test

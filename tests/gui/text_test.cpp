@@ -1,0 +1,180 @@
+// Text through the adapter: families baked on first use, letter spacing,
+// wrapping, row limits with the ellipsis, painting and repainting, and
+// upper-casing.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "launcher/gui/toolkit/text_layout.hpp"
+#include "launcher/gui/toolkit/upper_case.hpp"
+#include "tests/gui/scene.hpp"
+
+namespace quell::gui::test {
+namespace {
+
+using ui::Family;
+using ui::FontId;
+using ui::TextFormat;
+
+TextFormat format(Family family, float size, float spacing = 0) {
+  TextFormat f;
+  f.font = {family, size};
+  f.letter_spacing = spacing;
+  return f;
+}
+
+class TextTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { scene_ = new Scene({400, 300}); }
+  static void TearDownTestSuite() {
+    delete scene_;
+    scene_ = nullptr;
+  }
+  // Lays out inside a frame, so that missing sizes and glyphs get baked
+  // (the frame is drawn again after baking).
+  ui::TextLayout layout(std::string_view text, const TextFormat& f, ui::Wrap wrap = {}) {
+    ui::TextLayout out;
+    scene_->frame([&](ui::Ui& ui) { out = ui::layout_text(ui.fonts(), text, f, wrap); });
+    return out;
+  }
+  static Scene* scene_;
+};
+Scene* TextTest::scene_ = nullptr;
+
+TEST_F(TextTest, EveryFamilyIsBakedAtTheSizeAsked) {
+  const FontId ids[] = {{Family::Proportional, 16.5f}, {Family::Strong, 13.5f}, {Family::Cond, 10.925f},
+                        {Family::Display, 70}, {Family::Icons, 26}, {Family::Monospace, 14}};
+  for (FontId id : ids) {
+    const ui::TextLayout l = layout(id.family == Family::Icons ? "\uEB20" : "Ag", format(id.family, id.size));
+    ImFont* font = scene_->ui().fonts().font(id);
+    ASSERT_NE(font, nullptr);
+    EXPECT_FLOAT_EQ(font->FontSize, id.size) << "family " << static_cast<int>(id.family);
+    EXPECT_FLOAT_EQ(l.size.y, id.size) << "one row is as tall as the size";
+  }
+  EXPECT_FALSE(scene_->ui().fonts().needs_rebuild());
+}
+
+TEST_F(TextTest, LetterSpacingAddsBetweenGlyphsOnly) {
+  const std::string_view word = "QUELLMOOR";
+  const float plain = layout(word, format(Family::Cond, 16)).size.x;
+  const float spaced = layout(word, format(Family::Cond, 16, 2.5f)).size.x;
+  EXPECT_NEAR(spaced - plain, (word.size() - 1) * 2.5f, 0.01f);
+  EXPECT_FLOAT_EQ(layout("Q", format(Family::Cond, 16, 2.5f)).size.x, layout("Q", format(Family::Cond, 16)).size.x);
+}
+
+TEST_F(TextTest, WrapsAtSpacesAndSplitsOnlyOverlongWords) {
+  const TextFormat f = format(Family::Proportional, 15);
+  const float word = layout("launcher", f).size.x;
+  ui::TextLayout l = layout("launcher launcher launcher", f, {word * 2.2f, 0});
+  EXPECT_EQ(l.rows(), 2u);
+  EXPECT_LE(l.size.x, word * 2.2f + 0.01f);
+  EXPECT_NEAR(l.row_widths[1], word, 0.01f) << "the break swallows the space";
+  EXPECT_FLOAT_EQ(l.size.y, 30);
+  ui::TextLayout split = layout("launcher", f, {word / 2, 0});
+  EXPECT_GE(split.rows(), 2u);
+  for (float w : split.row_widths) EXPECT_LE(w, word / 2 + 0.01f);
+  EXPECT_EQ(layout("one\ntwo\n\nfour", f).rows(), 4u);
+}
+
+TEST_F(TextTest, RowLimitEndsInTheEllipsis) {
+  const TextFormat f = format(Family::Proportional, 14);
+  const std::string_view text = "Sign in once and the launcher remembers your character, then pick a world";
+  ui::TextLayout l = layout(text, f, {150, 2});
+  ASSERT_EQ(l.rows(), 2u);
+  EXPECT_TRUE(l.elided);
+  EXPECT_LE(l.size.x, 150.01f);
+  const ui::TextLayout dots = layout("\u2026", f);
+  ASSERT_FALSE(dots.glyphs.empty());
+  ASSERT_FALSE(l.glyphs.empty());
+  EXPECT_EQ(l.glyphs.back().uv0, dots.glyphs.back().uv0) << "the last glyph is the ellipsis";
+
+  ui::TextLayout fits = layout("short", f, {150, 1});
+  EXPECT_FALSE(fits.elided);
+  // One row of a long word: as much of it as fits, then the ellipsis.
+  ui::TextLayout cut = layout("Brackwaterbrackwaterbrackwater", f, {80, 1});
+  EXPECT_EQ(cut.rows(), 1u);
+  EXPECT_TRUE(cut.elided);
+  EXPECT_GT(cut.size.x, 60);
+  EXPECT_LE(cut.size.x, 80.01f);
+}
+
+TEST_F(TextTest, SectionsShareRowsAndCentreWhenAsked) {
+  TextFormat icon = format(Family::Icons, 17);
+  icon.valign = ui::VAlign::Center;
+  TextFormat label = format(Family::Cond, 15, 1);
+  label.valign = ui::VAlign::Center;
+  ui::TextLayout l;
+  const ui::TextSection sections[] = {{"\uEA1F", icon}, {" ", format(Family::Cond, 15)}, {"PLAY", label}};
+  for (int i = 0; i < 2; ++i) scene_->frame([&](ui::Ui& ui) { l = ui::layout_text(ui.fonts(), sections); });
+  EXPECT_EQ(l.rows(), 1u);
+  EXPECT_FLOAT_EQ(l.size.y, 17);
+  ASSERT_GE(l.glyphs.size(), 5u);
+  EXPECT_EQ(l.glyphs[0].section, 0);
+  EXPECT_EQ(l.glyphs.back().section, 2);
+  TextFormat tall = format(Family::Proportional, 16.5f);
+  tall.line_height = 24;
+  EXPECT_FLOAT_EQ(layout("one\ntwo", tall).size.y, 48);
+}
+
+TEST_F(TextTest, PaintedTextCanBeRepaintedInAnotherColour) {
+  TextFormat f = format(Family::Display, 40, 2);
+  f.color = ui::Color::rgb(255, 0, 0);
+  auto frame = scene_->paint([&](ui::Ui& ui) {
+    const ui::TextLayout l = ui::layout_text(ui.fonts(), "HI", f);
+    ui.painter().text({10, 10}, l);
+    ui.painter().text({10, 110}, l, ui::Color::rgb(0, 0, 255));
+  });
+  int red = 0, blue = 0, outside = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      Pixel p = pixel(frame, x, y);
+      if (p.a < 200) continue;
+      if (y < 100 && p.r > 200 && p.b == 0) ++red;
+      else if (y >= 100 && y < 200 && p.b > 200 && p.r == 0) ++blue;
+      else ++outside;
+    }
+  EXPECT_GT(red, 100);
+  EXPECT_EQ(red, blue) << "the same glyphs in the other colour";
+  EXPECT_EQ(outside, 0);
+}
+
+TEST_F(TextTest, ControlCharactersDoNotSpoilTheAtlas) {
+  const std::string text("a\0b\x05" "c\x1a\x7f\tz", 9);
+  const ui::TextLayout l = layout(text, format(Family::Cond, 21));
+  EXPECT_EQ(l.glyphs.size(), 4u) << "a, b, c, z and nothing for the controls";
+  const ui::TextLayout after = layout("Quellmoor", format(Family::Strong, 23));
+  EXPECT_EQ(after.glyphs.size(), 9u);
+  EXPECT_TRUE(scene_->ui().fonts().font({Family::Strong, 23})->IsLoaded());
+}
+
+TEST_F(TextTest, IconsAreBakedOnFirstUse) {
+  auto frame = scene_->paint([&](ui::Ui& ui) {
+    TextFormat f = format(Family::Icons, 30);
+    ui.painter().text({10, 10}, ui::layout_text(ui.fonts(), "\uEA06", f));
+  });
+  int lit = 0;
+  for (int y = 10; y < 40; ++y)
+    for (int x = 10; x < 40; ++x) lit += pixel(frame, x, y).a > 128;
+  EXPECT_GT(lit, 20);
+}
+
+TEST(UpperCaseTest, FollowsTheUnicodeRules) {
+  EXPECT_EQ(ui::to_upper("brackwater"), "BRACKWATER");
+  EXPECT_EQ(ui::to_upper("straße"), "STRASSE");
+  EXPECT_EQ(ui::to_upper("éclair ǆ"), "ÉCLAIR Ǆ");
+  EXPECT_EQ(ui::to_upper("привет"), "ПРИВЕТ");
+  EXPECT_EQ(ui::to_upper(""), "");
+  EXPECT_EQ(ui::to_upper("a\xff"), "A\xEF\xBF\xBD");
+}
+
+TEST(Utf8Test, InvalidBytesBecomeReplacementCharacters) {
+  const std::string s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xC0\xAF\xED\xA0\x80\xE2";
+  std::vector<char32_t> cps;
+  for (std::size_t pos = 0; pos < s.size();) cps.push_back(ui::next_code_point(s, pos));
+  // One replacement per broken sequence: overlong, surrogate, truncated.
+  const std::vector<char32_t> want = {'a', 0xE9, 0x20AC, 0x1F600, 0xFFFD, 0xFFFD, 0xFFFD};
+  EXPECT_EQ(cps, want);
+}
+
+}  // namespace
+}  // namespace quell::gui::test

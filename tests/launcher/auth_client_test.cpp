@@ -1,0 +1,296 @@
+#include "launcher/accounts/auth_client.hpp"
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include <gtest/gtest.h>
+
+#include "launcher/paths.hpp"
+#include "tests/support/account_service.hpp"
+#include "tests/support/http_server.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace quell {
+namespace {
+
+using test::HttpServer;
+using test::read_file;
+using test::Reply;
+using test::ScopedEnv;
+using test::TempDir;
+
+const std::string kTooMany = "Too many attempts. Please wait a minute and try again.";
+const std::string kRestarting = "The login server is restarting. Please try again in a minute.";
+
+// The launcher's log in a fresh home, for the lines a call appends.
+class WithLog : public ::testing::Test {
+ protected:
+  WithLog() : env_("HOME", home_.path().c_str()) { open_log(); }
+  ~WithLog() override { close_log(); }
+  std::string log() const { return read_file(log_dir() / "launcher.log"); }
+
+  TempDir home_;
+  ScopedEnv env_;
+};
+
+// ---- where the service is ---------------------------------------------------------
+
+struct ResolveCase {
+  const char* name;
+  std::optional<std::string> option;
+  const char* env;  // nullptr: unset
+  std::optional<std::string> manifest;
+  std::optional<std::string> expected;
+};
+
+void PrintTo(const ResolveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ResolveAuthUrl : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ResolveAuthUrl, TakesTheFirstNonEmptyCandidate) {
+  const ResolveCase& c = GetParam();
+  ScopedEnv env("QUELL_AUTH_URL", c.env);
+  Manifest manifest;
+  manifest.auth_url = c.manifest;
+  EXPECT_EQ(resolve_auth_url(c.option, &manifest), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResolveAuthUrl,
+    ::testing::Values(
+        ResolveCase{"OptionFirst", "https://opt/", "https://env", "https://man", "https://opt"},
+        ResolveCase{"SlashesOnlyOptionSkipped", "///", "https://env", "https://man", "https://env"},
+        ResolveCase{"BlankEnvSkipped", std::nullopt, " \t\u00a0/ ", "https://man///",
+                    "https://man"},
+        ResolveCase{"UnicodeWhiteSpaceTrimmed", "\u3000https://opt//\u2003", nullptr, std::nullopt,
+                    "https://opt"},
+        ResolveCase{"InnerSpaceKept", " https://a/ / ", nullptr, std::nullopt, "https://a/ "},
+        ResolveCase{"NotUnicodeEnvSkipped", std::nullopt, "https://\xff", "https://man",
+                    "https://man"},
+        ResolveCase{"NothingLeft", "", "", "/", std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ResolveAuthUrlWithoutManifest, AnswersNone) {
+  ScopedEnv env("QUELL_AUTH_URL", nullptr);
+  EXPECT_EQ(resolve_auth_url(std::nullopt, nullptr), std::nullopt);
+}
+
+// ---- the request ----------------------------------------------------------------
+
+class AuthRequest : public WithLog {};
+
+TEST_F(AuthRequest, PostsCompactJsonWithSortedKeysToTheBaseWithoutTrailingSlashes) {
+  HttpServer server;
+  server.route("POST", "/auth/signin", [](const auto&) { return Reply::json(200, R"({"a": 1})"); });
+  AuthClient client(server.url("/auth///"));
+  EXPECT_EQ(client.base(), server.url("/auth"));
+
+  auto answer = client.post_json(
+      "signin", {{"password", "p w"}, {"email", "e"}, {"device", "d"}, {"Zeta", 1}, {"\u00e9", 2}});
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(server.requests().size(), 1u);
+  const auto request = server.requests()[0];
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, "/auth/signin");
+  EXPECT_EQ(request.header("content-type"), "application/json");
+  EXPECT_EQ(request.header("user-agent"), "QuellMoorLauncher/0.3.0");
+  EXPECT_EQ(request.body,
+            "{\"Zeta\":1,\"device\":\"d\",\"email\":\"e\",\"password\":\"p w\",\"\u00e9\":2}");
+  EXPECT_EQ(log(), "");  // success is not logged
+}
+
+// ---- every failure and its message -----------------------------------------------------
+
+struct FailureCase {
+  const char* name;
+  int status;
+  std::string body;
+  std::string message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AuthFailure : public WithLog, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(AuthFailure, GivesThePartsMessageAndStatus) {
+  const FailureCase& c = GetParam();
+  HttpServer server;
+  server.route("POST", "/account", [&](const auto&) { return Reply::json(c.status, c.body); });
+  AuthClient client(server.url("/"));
+
+  auto answer = client.post_json("account", {{"token", "secret-token-1"}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), (AuthError{c.message, static_cast<std::uint16_t>(c.status)}));
+  EXPECT_NE(log().find(fmt::format("] auth account: {} {}\n", c.status, c.message)),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(log().find("secret-token-1"), std::string::npos);
+}
+
+const std::string kHuge =
+    std::string(R"({"error": "big", "pad": ")") + std::string(MAX_AUTH_ANSWER, 'x') + "\"}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AuthFailure,
+    ::testing::Values(
+        FailureCase{"Created", 201, R"({"token": "t"})",
+                    "The login server answered 201. Please try again."},
+        FailureCase{"NoContent", 204, "", "The login server answered 204. Please try again."},
+        FailureCase{"TooMany", 429, "", kTooMany},
+        FailureCase{"TooManyWithError", 429, R"({"error": "Slow down, friend."})",
+                    "Slow down, friend."},
+        FailureCase{"BadGateway", 502, "<html>oops</html>", kRestarting},
+        FailureCase{"Unavailable", 503, "{}", kRestarting},
+        FailureCase{"GatewayTimeout", 504, "null", kRestarting},
+        FailureCase{"ServerError", 500, "not json",
+                    "The login server answered 500. Please try again."},
+        FailureCase{"Expired", 401, R"({"error": "Your session has expired."})",
+                    "Your session has expired."},
+        FailureCase{"ErrorNotAString", 400, R"({"error": 5})",
+                    "The login server answered 400. Please try again."},
+        FailureCase{"ErrorAnObject", 503, R"({"error": {"text": "no"}})", kRestarting},
+        FailureCase{"ErrorEmpty", 403, R"({"error": ""})", ""},
+        FailureCase{"ErrorTwiceLastWins", 409, R"({"error": "first", "error": "second"})",
+                    "second"},
+        FailureCase{"ErrorInAnArray", 404, R"(["error", "x"])",
+                    "The login server answered 404. Please try again."},
+        FailureCase{"BodyOverTheLimit", 503, kHuge, kRestarting}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(AuthRequest, NoAnswerIsUnreachableWithStatusZero) {
+  const std::string unreachable =
+      "Couldn't reach the Quellmoor login server. Check your internet connection and try again.";
+  const std::string closed = fmt::format("http://127.0.0.1:{}/", test::closed_port());
+  for (const std::string& base : {closed, std::string("not a url at all"), std::string("")}) {
+    AuthClient client(base);
+    auto answer = client.post_json("signout", {{"token", "secret-token-2"}});
+    ASSERT_FALSE(answer) << base;
+    EXPECT_EQ(answer.error(), (AuthError{unreachable, 0})) << base;
+  }
+  const std::string text = log();
+  EXPECT_NE(text.find("] auth signout: "), std::string::npos) << text;
+  EXPECT_EQ(text.find("secret-token-2"), std::string::npos);
+}
+
+// ---- reading answers with status 200 -----------------------------------------------------
+
+struct AnswerCase {
+  const char* name;
+  std::string body;
+  bool session_ok;  // parse_session succeeds (fetch_account needs only the account)
+  bool account_ok;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AuthAnswer : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(AuthAnswer, ReadsOnlyWhatTheCallNeeds) {
+  const AnswerCase& c = GetParam();
+  HttpServer server;
+  for (const char* path : {"/signin", "/account", "/signout"})
+    server.route("POST", path, [&](const auto&) { return Reply::json(200, c.body); });
+  AuthClient client(server.url(""));
+  const AuthError unexpected{"The login server sent something unexpected. Please try again.", 0};
+
+  auto answer = client.post_json("signin", {{"email", "e"}});
+  ASSERT_TRUE(answer);
+  auto session = parse_session(*answer);
+  EXPECT_EQ(session.has_value(), c.session_ok);
+  if (!session) {
+    EXPECT_EQ(session.error(), unexpected);
+  }
+
+  auto account = client.fetch_account("tok");
+  EXPECT_EQ(account.has_value(), c.account_ok);
+  if (!account) {
+    EXPECT_EQ(account.error(), unexpected);
+  }
+
+  EXPECT_TRUE(client.sign_out("tok"));
+}
+
+const std::string kAccount = R"("account": {"id": "acc-1", "name": "Ada", "combat": 12})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AuthAnswer,
+    ::testing::Values(
+        AnswerCase{"Good", R"({"token": "t", )" + kAccount + "}", true, true},
+        AnswerCase{"EmptyBody", "", false, false}, AnswerCase{"NotJson", "<html>", false, false},
+        AnswerCase{"NotUtf8", "{\"token\": \"t\", \"account\": {\"id\": \"\xc3\"}}", false, false},
+        AnswerCase{"TokenANumber", R"({"token": 5, )" + kAccount + "}", false, true},
+        AnswerCase{"TokenEmpty", R"({"token": "", )" + kAccount + "}", false, true},
+        AnswerCase{"IdEmpty", R"({"token": "t", "account": {"id": ""}})", false, true},
+        AnswerCase{"NoAccount", R"({"token": "t"})", false, false},
+        AnswerCase{"AccountNull", R"({"token": "t", "account": null})", false, false},
+        AnswerCase{"AccountAString", R"({"token": "t", "account": "acc-1"})", false, false},
+        AnswerCase{"NegativeCombat", R"({"token": "t", "account": {"id": "a", "combat": -1}})",
+                   false, false},
+        AnswerCase{"FractionalCombat", R"({"token": "t", "account": {"id": "a", "combat": 1.5}})",
+                   false, false},
+        AnswerCase{"ExtraKeys", R"({"token": "t", "x": [], "account": {"id": "a", "y": {}}})", true,
+                   true},
+        AnswerCase{"AccountAsArray", R"({"token": "t", "account": ["a", "Ada"]})", true, true},
+        AnswerCase{"AccountArrayTooLong",
+                   R"({"token": "t", "account": ["a","","",0,0,false,0,"","",0,0,false,null,1]})",
+                   false, false},
+        AnswerCase{"OverTheLimit",
+                   R"({"token": "t", )" + kAccount + ", \"pad\": \"" +
+                       std::string(MAX_AUTH_ANSWER, 'x') + "\"}",
+                   false, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(AuthAnswerValues, AKeyNamedTwiceTakesTheLastValue) {
+  auto value = json::parse(
+      R"({"token": "old", "token": "new", "account": {"id": "a", "combat": 1, "combat": 2,
+          "banned": "x", "banned": null}})");
+  ASSERT_TRUE(value);
+  auto session = parse_session(*value);
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->token, "new");
+  EXPECT_EQ(session->account.combat, 2u);
+  EXPECT_EQ(session->account.banned, std::nullopt);
+}
+
+// ---- against the demo account service ------------------------------------------------------
+
+TEST(AuthService, SignsInRefreshesAndSignsOut) {
+  HttpServer server;
+  test::AccountService service(server, "/auth");
+  const std::string id =
+      service.add_account("ada@example.org", "correct horse", "Ada", {{"combat", 40}});
+  AuthClient client(service.base_url() + "/");
+
+  auto answer = client.post_json(
+      "signin", {{"device", "d"}, {"email", "ada@example.org"}, {"password", "correct horse"}});
+  ASSERT_TRUE(answer) << answer.error().message;
+  auto session = parse_session(*answer);
+  ASSERT_TRUE(session) << session.error().message;
+  EXPECT_EQ(session->account.id, id);
+  EXPECT_EQ(session->account.combat, 40u);
+
+  auto account = client.fetch_account(session->token);
+  ASSERT_TRUE(account);
+  EXPECT_EQ(*account, session->account);
+
+  ASSERT_TRUE(client.sign_out(session->token));
+  auto after = client.fetch_account(session->token);
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error().status, 401);
+  EXPECT_EQ(client.sign_out(session->token).error().status, 401);
+
+  auto wrong = client.post_json(
+      "signin", {{"device", "d"}, {"email", "ada@example.org"}, {"password", "wrong"}});
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error(), (AuthError{"Wrong e-mail address or password.", 401}));
+}
+
+}  // namespace
+}  // namespace quell
