@@ -51,7 +51,7 @@ std::optional<std::string> resolve_auth_url(const std::optional<std::string>& op
                                             const Manifest* manifest) {
   std::optional<std::string> candidates[3];
   candidates[0] = option;
-  if (const char* env = std::getenv("QUELL_AUTH_URL"); env && http::is_utf8(env))
+  if (const char* env = std::getenv("QUELL_AUTH_URL"); env && tarn_shared::valid_utf8(env))
     candidates[1] = env;
   if (manifest) candidates[2] = manifest->auth_url;
   for (const auto& candidate : candidates) {
