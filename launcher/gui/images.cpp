@@ -167,6 +167,11 @@ const ImageTexture* ImageSlot::texture() const {
   return ready ? &ready->texture : nullptr;
 }
 
+ImageTexture* ImageSlot::texture() {
+  auto* ready = std::get_if<Ready>(&state);
+  return ready ? &ready->texture : nullptr;
+}
+
 ImageCache::ImageCache(std::string base_, fs::path cache_folder_,
                        std::shared_ptr<Repainter> repainter_)
     : base(std::move(base_)),
@@ -182,9 +187,16 @@ ImageSlot image_get_or_fetch(ImageCache& cache, std::string_view reference) {
   const std::string key(tarn_shared::trim_white_space(reference));
   if (key.empty()) return {ImageSlot::Failed{}};
   if (const auto it = cache.slots.find(key); it != cache.slots.end()) return it->second;
+  try {
+    std::thread(fetch_image, cache.base, cache.cache_folder, key, cache.inbox, cache.repainter)
+        .detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the picture is unavailable for this run.
+    log_line(fmt::format("image unavailable: {}", key));
+    cache.slots.emplace(key, ImageSlot{ImageSlot::Failed{}});
+    return {ImageSlot::Failed{}};
+  }
   cache.slots.emplace(key, ImageSlot{ImageSlot::Loading{}});
-  std::thread(fetch_image, cache.base, cache.cache_folder, key, cache.inbox, cache.repainter)
-      .detach();
   return {ImageSlot::Loading{}};
 }
 
@@ -288,11 +300,11 @@ void drain_image_inbox(ImageCache& cache, const TextureUpload& upload,
     ImageSlot slot{ImageSlot::Failed{}};
     if (fetched.picture) {
       if (auto texture = upload(fmt::format("img:{}", fetched.key), *fetched.picture))
-        slot = ImageSlot{ImageSlot::Ready{*texture}};
+        slot = ImageSlot{ImageSlot::Ready{std::move(*texture)}};
     }
     ImageSlot& stored = cache.slots[fetched.key];
-    if (const ImageTexture* old = stored.texture()) release(*old);
-    stored = slot;
+    if (ImageTexture* old = stored.texture()) release(*old);
+    stored = std::move(slot);
   }
 }
 
@@ -301,8 +313,8 @@ bool any_image_loading(const ImageCache& cache) {
 }
 
 void release_image_textures(ImageCache& cache, const TextureRelease& release) {
-  for (const auto& [key, slot] : cache.slots)
-    if (const ImageTexture* texture = slot.texture()) release(*texture);
+  for (auto& [key, slot] : cache.slots)
+    if (ImageTexture* texture = slot.texture()) release(*texture);
   cache.slots.clear();
 }
 

@@ -27,6 +27,7 @@
 
 #include "launcher/gui/guarded.hpp"
 #include "launcher/gui/repaint.hpp"
+#include "launcher/gui/toolkit/textures.hpp"
 
 namespace quell::gui {
 
@@ -56,14 +57,9 @@ struct FetchedImage {
 // Filled by fetch threads, emptied by the window.
 using ImageInbox = Guarded<std::vector<FetchedImage>>;
 
-// A picture the window has uploaded: the renderer's handle and the size.
-// The cache only keeps it; the window makes and frees it.
-struct ImageTexture {
-  std::uint64_t id = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const ImageTexture&) const = default;
-};
+// A picture the window has uploaded. The cache only keeps it; the window
+// makes and frees it (with its ui::Textures).
+using ImageTexture = ui::Texture;
 
 // The state of one key.
 struct ImageSlot {
@@ -72,7 +68,6 @@ struct ImageSlot {
   };
   struct Ready {
     ImageTexture texture;
-    bool operator==(const Ready&) const = default;
   };
   struct Failed {
     bool operator==(const Failed&) const = default;
@@ -84,7 +79,7 @@ struct ImageSlot {
   bool failed() const { return std::holds_alternative<Failed>(state); }
   // The texture when ready, else nothing.
   const ImageTexture* texture() const;
-  bool operator==(const ImageSlot&) const = default;
+  ImageTexture* texture();
 };
 
 struct ImageCache {
@@ -153,7 +148,7 @@ std::filesystem::path picture_cache_file(const std::filesystem::path& cache_fold
 // texture of a slot it replaces.
 using TextureUpload =
     std::function<std::optional<ImageTexture>(const std::string& name, const Picture& picture)>;
-using TextureRelease = std::function<void(const ImageTexture& texture)>;
+using TextureRelease = std::function<void(ImageTexture& texture)>;
 void drain_image_inbox(ImageCache& cache, const TextureUpload& upload,
                        const TextureRelease& release);
 

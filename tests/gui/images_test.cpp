@@ -244,14 +244,18 @@ class ImageCacheFlow : public ::testing::Test {
   std::shared_ptr<test::CountingRepainter> repainter = std::make_shared<test::CountingRepainter>();
   ImageCache cache{server.url("/manifest.json"), temp / "images", repainter};
   std::vector<std::string> uploaded;
-  std::vector<std::uint64_t> released;
+  std::vector<std::uint32_t> released;
   bool upload_works = true;
   TextureUpload upload = [this](const std::string& name, const Picture& picture) {
     uploaded.push_back(name);
     if (!upload_works) return std::optional<ImageTexture>();
-    return std::optional(ImageTexture{uploaded.size(), picture.width, picture.height});
+    const auto handle = static_cast<std::uint32_t>(uploaded.size());
+    return std::optional(ImageTexture{handle, picture.width, picture.height, name});
   };
-  TextureRelease release = [this](const ImageTexture& texture) { released.push_back(texture.id); };
+  TextureRelease release = [this](ImageTexture& texture) {
+    released.push_back(texture.handle);
+    texture = {};
+  };
 };
 
 TEST_F(ImageCacheFlow, OneSlotAndOneFetchPerTrimmedKey) {
@@ -263,7 +267,9 @@ TEST_F(ImageCacheFlow, OneSlotAndOneFetchPerTrimmedKey) {
 
   const ImageSlot slot = image_get_or_fetch(cache, "a.png  ");
   ASSERT_NE(slot.texture(), nullptr);
-  EXPECT_EQ(*slot.texture(), (ImageTexture{1, 4, 4}));
+  EXPECT_EQ(slot.texture()->handle, 1u);
+  EXPECT_EQ(slot.texture()->width, 4);
+  EXPECT_EQ(slot.texture()->name, "img:a.png");
   EXPECT_EQ(uploaded, std::vector<std::string>{"img:a.png"});
   EXPECT_EQ(server.count("/a.png"), 1u);
   EXPECT_FALSE(any_image_loading(cache));
@@ -324,12 +330,12 @@ TEST_F(ImageCacheFlow, FallbackOnlyForMissingBlankOrFailedReferences) {
 
 TEST_F(ImageCacheFlow, DrainReplacesSlotsAndReleasesWhatItReplaces) {
   // A result for a key that is Ready already (stored twice) frees the old texture.
-  cache.slots["x"] = ImageSlot{ImageSlot::Ready{ImageTexture{41, 1, 1}}};
+  cache.slots["x"] = ImageSlot{ImageSlot::Ready{ImageTexture{41, 1, 1, "img:x"}}};
   cache.inbox->lock()->push_back(FetchedImage{"x", Picture{1, 1, {0, 0, 0, 255}}});
   cache.inbox->lock()->push_back(FetchedImage{"y", Picture{1, 1, {0, 0, 0, 255}}});
   upload_works = true;
   drain_image_inbox(cache, upload, release);
-  EXPECT_EQ(released, std::vector<std::uint64_t>{41});
+  EXPECT_EQ(released, std::vector<std::uint32_t>{41});
   EXPECT_EQ(uploaded, (std::vector<std::string>{"img:x", "img:y"}));
   EXPECT_TRUE(cache.inbox->lock()->empty());
 
