@@ -1,5 +1,6 @@
 #include "launcher/gui/world_status_loop.hpp"
 
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -54,8 +55,12 @@ void world_status_loop(std::weak_ptr<SharedCell> shared, std::shared_ptr<Repaint
 
 void start_world_status_loop(std::weak_ptr<SharedCell> shared,
                              std::shared_ptr<Repainter> repainter) {
-  std::thread(world_status_loop, std::move(shared), std::move(repainter), WorldLoopOptions{})
-      .detach();
+  try {
+    std::thread(world_status_loop, std::move(shared), std::move(repainter), WorldLoopOptions{})
+        .detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the worlds stay unknown (shown as checking).
+  }
 }
 
 }  // namespace quell::gui
