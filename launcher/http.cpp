@@ -184,7 +184,10 @@ void set_options(CURL* c, const Config& config, const Request& request, curl_sli
                  Transfer& t, char* error_buffer) {
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A POST carries sign-in secrets: once sent over TLS, never follow a
+  // redirect that would resend it in the clear.
+  const bool keep_tls = request.json_body && request.url.starts_with("https://");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, keep_tls ? "https" : "http,https");
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   if (!config.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, config.user_agent.c_str());

@@ -71,10 +71,15 @@ std::optional<CodePoint> first_code_point(std::string_view s) {
 }
 
 bool valid_utf8(std::string_view s) {
-  while (!s.empty()) {
-    const auto c = first_code_point(s);
+  std::size_t at = 0;
+  while (at < s.size()) {
+    if (static_cast<unsigned char>(s[at]) < 0x80) {  // plain ASCII: the common case
+      ++at;
+      continue;
+    }
+    const auto c = first_code_point(s.substr(at));
     if (!c) return false;
-    s.remove_prefix(c->length);
+    at += c->length;
   }
   return true;
 }

@@ -115,12 +115,19 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// An answer just over the size limit, built only by the test that sends it.
+constexpr const char* kHugeBody = "<over the limit>";
+std::string huge_body() {
+  return std::string(R"({"error": "big", "pad": ")") + std::string(MAX_AUTH_ANSWER, 'x') + "\"}";
+}
+
 class AuthFailure : public WithLog, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(AuthFailure, GivesThePartsMessageAndStatus) {
   const FailureCase& c = GetParam();
   HttpServer server;
-  server.route("POST", "/account", [&](const auto&) { return Reply::json(c.status, c.body); });
+  const std::string body = c.body == kHugeBody ? huge_body() : c.body;
+  server.route("POST", "/account", [&](const auto&) { return Reply::json(c.status, body); });
   AuthClient client(server.url("/"));
 
   auto answer = client.post_json("account", {{"token", "secret-token-1"}});
@@ -132,8 +139,6 @@ TEST_P(AuthFailure, GivesThePartsMessageAndStatus) {
   EXPECT_EQ(log().find("secret-token-1"), std::string::npos);
 }
 
-const std::string kHuge =
-    std::string(R"({"error": "big", "pad": ")") + std::string(MAX_AUTH_ANSWER, 'x') + "\"}";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AuthFailure,
@@ -159,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "second"},
         FailureCase{"ErrorInAnArray", 404, R"(["error", "x"])",
                     "The login server answered 404. Please try again."},
-        FailureCase{"BodyOverTheLimit", 503, kHuge, kRestarting}),
+        FailureCase{"BodyOverTheLimit", 503, kHugeBody, kRestarting}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(AuthRequest, NoAnswerIsUnreachableWithStatusZero) {
@@ -179,6 +184,8 @@ TEST_F(AuthRequest, NoAnswerIsUnreachableWithStatusZero) {
 
 // ---- reading answers with status 200 -----------------------------------------------------
 
+const std::string kAccount = R"("account": {"id": "acc-1", "name": "Ada", "combat": 12})";
+
 struct AnswerCase {
   const char* name;
   std::string body;
@@ -194,9 +201,12 @@ class AuthAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(AuthAnswer, ReadsOnlyWhatTheCallNeeds) {
   const AnswerCase& c = GetParam();
+  const std::string body =
+      c.body == kHugeBody ? R"({"token": "t", )" + kAccount + ", " + huge_body().substr(1)
+                          : c.body;
   HttpServer server;
   for (const char* path : {"/signin", "/account", "/signout"})
-    server.route("POST", path, [&](const auto&) { return Reply::json(200, c.body); });
+    server.route("POST", path, [&](const auto&) { return Reply::json(200, body); });
   AuthClient client(server.url(""));
   const AuthError unexpected{"The login server sent something unexpected. Please try again.", 0};
 
@@ -216,8 +226,6 @@ TEST_P(AuthAnswer, ReadsOnlyWhatTheCallNeeds) {
 
   EXPECT_TRUE(client.sign_out("tok"));
 }
-
-const std::string kAccount = R"("account": {"id": "acc-1", "name": "Ada", "combat": 12})";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AuthAnswer,
@@ -241,10 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"AccountArrayTooLong",
                    R"({"token": "t", "account": ["a","","",0,0,false,0,"","",0,0,false,null,1]})",
                    false, false},
-        AnswerCase{"OverTheLimit",
-                   R"({"token": "t", )" + kAccount + ", \"pad\": \"" +
-                       std::string(MAX_AUTH_ANSWER, 'x') + "\"}",
-                   false, false}),
+        AnswerCase{"OverTheLimit", kHugeBody, false, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(AuthAnswerValues, AKeyNamedTwiceTakesTheLastValue) {
