@@ -15,4 +15,4 @@ if [[ ${1:-} != --inside ]]; then
 fi
 shift
 printf 'quell-test' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
-exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" "$@"

@@ -39,6 +39,20 @@ TEST_F(PainterTest, RoundedCornersLeaveTheOutsideTransparent) {
   EXPECT_EQ(pixel(f, 248, 12).a, 255);
 }
 
+TEST_F(PainterTest, SquareCornersBesideRoundOnesLeaveNoStreaks) {
+  // A button's gloss: two top corners rounded, the bottom ones square.
+  auto f = paint([](const ui::Painter& p) {
+    p.rect_filled({{20, 20}, {220, 40}}, Corners::top(6), Color::premultiplied(22, 22, 22, 22));
+  });
+  for (int y = 21; y < 39; ++y) {
+    for (int x = 27; x < 213; ++x) {
+      const Pixel px = pixel(f, x, y);
+      ASSERT_EQ(px.a, 22) << "streak at (" << x << ", " << y << ")";
+      ASSERT_EQ(px.r, 22) << "streak at (" << x << ", " << y << ")";
+    }
+  }
+}
+
 TEST_F(PainterTest, StrokesLieInsideTheEdge) {
   auto f = paint([](const ui::Painter& p) { p.rect_stroke({{10, 10}, {110, 110}}, Corners::same(6), 4, ui::WHITE); });
   EXPECT_EQ(pixel(f, 9, 60).a, 0) << "nothing outside";

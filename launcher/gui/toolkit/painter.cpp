@@ -100,7 +100,9 @@ void Painter::rect_filled(Rect rect, Corners radii, Color color) const {
     s.list->AddRectFilled(im(rect.min), im(rect.max), to_straight(color));
     return;
   }
-  for (const ImVec2& p : rounded_outline(rect, c, segments_for(c))) s.list->PathLineTo(p);
+  // A corner of radius 0 repeats its point; repeated points give the
+  // anti-aliased fringe zero-length edges that streak across the fill.
+  for (const ImVec2& p : rounded_outline(rect, c, segments_for(c))) s.list->PathLineToMergeDuplicate(p);
   s.list->PathFillConvex(to_straight(color));
 }
 
