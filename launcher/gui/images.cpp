@@ -116,11 +116,11 @@ bool is_jpeg(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
 }
 
-Picture scale_down(Picture picture) {
+ColorImage scale_down(ColorImage picture) {
   const PictureSize size = fitted_size(picture.width, picture.height);
   if (size.width == picture.width && size.height == picture.height) return picture;
-  Picture scaled{size.width, size.height,
-                 Bytes(static_cast<std::size_t>(size.width) * size.height * 4)};
+  ColorImage scaled{size.width, size.height,
+                    Bytes(static_cast<std::size_t>(size.width) * size.height * 4)};
   stbir_resize_uint8_generic(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
                              scaled.rgba.data(), size.width, size.height, size.width * 4, 4, 3, 0,
                              STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR,
@@ -162,30 +162,22 @@ constexpr std::array<std::string_view, 9> BUILTIN_PICTURE_NAMES = [] {
 
 }  // namespace
 
-const ImageTexture* ImageSlot::texture() const {
-  const auto* ready = std::get_if<Ready>(&state);
-  return ready ? &ready->texture : nullptr;
-}
-
-ImageTexture* ImageSlot::texture() {
-  auto* ready = std::get_if<Ready>(&state);
-  return ready ? &ready->texture : nullptr;
-}
-
-ImageCache::ImageCache(std::string base_, fs::path cache_folder_,
-                       std::shared_ptr<Repainter> repainter_)
-    : base(std::move(base_)),
-      cache_folder(std::move(cache_folder_)),
-      repainter(std::move(repainter_)),
-      inbox(std::make_shared<ImageInbox>()) {}
-
 fs::path image_cache_dir() {
   return data_dir() / "cache" / "images";
 }
 
+ImageCache make_image_cache(std::string base, fs::path cache_folder,
+                            std::shared_ptr<Repainter> repainter) {
+  ImageCache cache;
+  cache.base = std::move(base);
+  cache.cache_folder = std::move(cache_folder);
+  cache.repainter = std::move(repainter);
+  return cache;
+}
+
 ImageSlot image_get_or_fetch(ImageCache& cache, std::string_view reference) {
   const std::string key(tarn_shared::trim_white_space(reference));
-  if (key.empty()) return {ImageSlot::Failed{}};
+  if (key.empty()) return {ImageSlot::State::Failed, {}};
   if (const auto it = cache.slots.find(key); it != cache.slots.end()) return it->second;
   try {
     std::thread(fetch_image, cache.base, cache.cache_folder, key, cache.inbox, cache.repainter)
@@ -193,38 +185,38 @@ ImageSlot image_get_or_fetch(ImageCache& cache, std::string_view reference) {
   } catch (const std::system_error&) {
     // No thread to be had: the picture is unavailable for this run.
     log_line(fmt::format("image unavailable: {}", key));
-    cache.slots.emplace(key, ImageSlot{ImageSlot::Failed{}});
-    return {ImageSlot::Failed{}};
+    cache.slots.emplace(key, ImageSlot{ImageSlot::State::Failed, {}});
+    return {ImageSlot::State::Failed, {}};
   }
-  cache.slots.emplace(key, ImageSlot{ImageSlot::Loading{}});
-  return {ImageSlot::Loading{}};
+  cache.slots.emplace(key, ImageSlot{ImageSlot::State::Loading, {}});
+  return {ImageSlot::State::Loading, {}};
 }
 
 ImageSlot image_or_fallback(ImageCache& cache, const std::optional<std::string>& reference,
                             std::string_view fallback) {
   if (reference && !tarn_shared::trim_white_space(*reference).empty()) {
     ImageSlot slot = image_get_or_fetch(cache, *reference);
-    if (!slot.failed()) return slot;
+    if (slot.state != ImageSlot::State::Failed) return slot;
   }
   return image_get_or_fetch(cache, fallback);
 }
 
 void fetch_image(std::string base, fs::path cache_folder, std::string key,
                  std::shared_ptr<ImageInbox> inbox, std::shared_ptr<Repainter> repainter) {
-  std::optional<Picture> picture;
+  std::optional<ColorImage> picture;
   try {
     if (auto loaded = load_picture(base, cache_folder, key)) picture = std::move(*loaded);
   } catch (const std::exception&) {
     // Out of memory or a file system surprise: the picture is unavailable.
   }
   if (!picture) log_line(fmt::format("image unavailable: {}", key));
-  inbox->lock()->push_back(FetchedImage{std::move(key), std::move(picture)});
+  inbox->push(FetchedImage{std::move(key), std::move(picture)});
   if (repainter) repainter->request_repaint();
 }
 
-std::expected<Picture, std::string> load_picture(std::string_view base,
-                                                 const fs::path& cache_folder,
-                                                 std::string_view key) {
+std::expected<ColorImage, std::string> load_picture(std::string_view base,
+                                                    const fs::path& cache_folder,
+                                                    std::string_view key) {
   if (const auto name = builtin_picture_name(key))
     return decode_picture(builtin_picture_bytes(*name));
   const std::string resolved = resolve_url(base, key);
@@ -240,7 +232,7 @@ std::expected<Picture, std::string> load_picture(std::string_view base,
   return decode_picture(*bytes);
 }
 
-std::expected<Picture, std::string> decode_picture(std::span<const std::uint8_t> bytes) {
+std::expected<ColorImage, std::string> decode_picture(std::span<const std::uint8_t> bytes) {
   if (!is_png(bytes) && !is_jpeg(bytes)) return std::unexpected("not a PNG or JPEG picture");
   if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
     return std::unexpected("picture too large");
@@ -256,7 +248,7 @@ std::expected<Picture, std::string> decode_picture(std::span<const std::uint8_t>
   if (!pixels)
     return std::unexpected(fmt::format("can't decode the picture: {}", stbi_failure_reason()));
   const std::size_t size = static_cast<std::size_t>(width) * height * 4;
-  Picture picture{width, height, Bytes(pixels.get(), pixels.get() + size)};
+  ColorImage picture{width, height, Bytes(pixels.get(), pixels.get() + size)};
   return scale_down(std::move(picture));
 }
 
@@ -290,32 +282,6 @@ std::span<const std::string_view> builtin_picture_names() {
 
 fs::path picture_cache_file(const fs::path& cache_folder, std::string_view url) {
   return cache_folder / hex_sha256(url).substr(0, 32);
-}
-
-void drain_image_inbox(ImageCache& cache, const TextureUpload& upload,
-                       const TextureRelease& release) {
-  std::vector<FetchedImage> arrived;
-  cache.inbox->lock()->swap(arrived);
-  for (FetchedImage& fetched : arrived) {
-    ImageSlot slot{ImageSlot::Failed{}};
-    if (fetched.picture) {
-      if (auto texture = upload(fmt::format("img:{}", fetched.key), *fetched.picture))
-        slot = ImageSlot{ImageSlot::Ready{std::move(*texture)}};
-    }
-    ImageSlot& stored = cache.slots[fetched.key];
-    if (ImageTexture* old = stored.texture()) release(*old);
-    stored = std::move(slot);
-  }
-}
-
-bool any_image_loading(const ImageCache& cache) {
-  return std::ranges::any_of(cache.slots, [](const auto& entry) { return entry.second.loading(); });
-}
-
-void release_image_textures(ImageCache& cache, const TextureRelease& release) {
-  for (auto& [key, slot] : cache.slots)
-    if (ImageTexture* texture = slot.texture()) release(*texture);
-  cache.slots.clear();
 }
 
 }  // namespace quell::gui

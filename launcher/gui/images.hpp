@@ -1,14 +1,14 @@
-// The picture cache: turns a picture reference (a built-in name, a URL, or
+// The picture fetch: turns a picture reference (a built-in name, a URL, or
 // a path relative to the manifest) into a texture without ever blocking the
 // window.
 //
 // The first request for a reference stores `Loading` and starts one fetch
 // thread; the thread reads the picture (built in, from the disk cache, from
 // the network or from a local file), decodes and scales it, and leaves the
-// result in the cache's locked inbox. The window drains the inbox at the
-// start of a frame, uploads each picture as a texture and stores the final
-// slot. Downloaded pictures are kept on disk in "cache/images" of the data
-// folder and used for seven days.
+// result in the cache's locked inbox (image_cache.hpp). The window drains
+// the inbox at the start of a frame, uploads each picture as a texture and
+// stores the final slot. Downloaded pictures are kept on disk in
+// "cache/images" of the data folder and used for seven days.
 #pragma once
 
 #include <chrono>
@@ -25,9 +25,8 @@
 #include <variant>
 #include <vector>
 
-#include "launcher/gui/guarded.hpp"
+#include "launcher/gui/image_cache.hpp"
 #include "launcher/gui/repaint.hpp"
-#include "launcher/gui/toolkit/textures.hpp"
 
 namespace quell::gui {
 
@@ -41,60 +40,13 @@ inline constexpr std::chrono::seconds PICTURE_CACHE_LIFETIME{604'800};
 // it is decoded (a small file can announce a picture of gigabytes).
 inline constexpr std::uint64_t MAX_DECODED_PIXELS = 50'000'000;
 
-// A decoded picture: 8-bit RGBA, not premultiplied, rows top first.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
-// The result of one fetch: the key, and the picture or nothing on failure.
-struct FetchedImage {
-  std::string key;
-  std::optional<Picture> picture;
-};
-
-// Filled by fetch threads, emptied by the window.
-using ImageInbox = Guarded<std::vector<FetchedImage>>;
-
-// A picture the window has uploaded. The cache only keeps it; the window
-// makes and frees it (with its ui::Textures).
-using ImageTexture = ui::Texture;
-
-// The state of one key.
-struct ImageSlot {
-  struct Loading {
-    bool operator==(const Loading&) const = default;
-  };
-  struct Ready {
-    ImageTexture texture;
-  };
-  struct Failed {
-    bool operator==(const Failed&) const = default;
-  };
-
-  std::variant<Loading, Ready, Failed> state;
-
-  bool loading() const { return std::holds_alternative<Loading>(state); }
-  bool failed() const { return std::holds_alternative<Failed>(state); }
-  // The texture when ready, else nothing.
-  const ImageTexture* texture() const;
-  ImageTexture* texture();
-};
-
-struct ImageCache {
-  ImageCache(std::string base, std::filesystem::path cache_folder,
-             std::shared_ptr<Repainter> repainter);
-
-  std::string base;                    // the manifest source, for relative references
-  std::filesystem::path cache_folder;  // where downloads are kept
-  std::shared_ptr<Repainter> repainter;
-  std::map<std::string, ImageSlot> slots;  // UI thread only; never evicted
-  std::shared_ptr<ImageInbox> inbox;
-};
-
 // "cache/images" in the per-user data folder.
 std::filesystem::path image_cache_dir();
+
+// A cache with no slots that resolves relative references against `base`
+// (the manifest source) and keeps downloads in `cache_folder`.
+ImageCache make_image_cache(std::string base, std::filesystem::path cache_folder,
+                            std::shared_ptr<Repainter> repainter);
 
 // The state of a reference; the first request starts its fetch. An empty
 // or blank reference fails at once without a fetch.
@@ -112,13 +64,13 @@ void fetch_image(std::string base, std::filesystem::path cache_folder, std::stri
                  std::shared_ptr<ImageInbox> inbox, std::shared_ptr<Repainter> repainter);
 
 // What fetch_image does before it reports: read, decode and scale.
-std::expected<Picture, std::string> load_picture(std::string_view base,
-                                                 const std::filesystem::path& cache_folder,
-                                                 std::string_view key);
+std::expected<ColorImage, std::string> load_picture(std::string_view base,
+                                                    const std::filesystem::path& cache_folder,
+                                                    std::string_view key);
 
 // Decodes PNG or JPEG bytes (told apart by their content) to RGBA and scales
 // the picture down to fit MAX_PICTURE_SIDE with a triangle filter.
-std::expected<Picture, std::string> decode_picture(std::span<const std::uint8_t> bytes);
+std::expected<ColorImage, std::string> decode_picture(std::span<const std::uint8_t> bytes);
 
 // The size a picture is scaled to: unchanged when both sides fit, else
 // both sides times min(1920 / width, 1920 / height), rounded, at least 1.
@@ -141,22 +93,5 @@ std::span<const std::string_view> builtin_picture_names();
 // characters of the SHA-256 of its text.
 std::filesystem::path picture_cache_file(const std::filesystem::path& cache_folder,
                                          std::string_view url);
-
-// The window's side of the cache, run at the start of each frame: takes the
-// whole inbox under its lock, then uploads each picture as "img:{key}" and
-// stores Ready (or Failed for a failed fetch or upload), releasing the
-// texture of a slot it replaces.
-using TextureUpload =
-    std::function<std::optional<ImageTexture>(const std::string& name, const Picture& picture)>;
-using TextureRelease = std::function<void(ImageTexture& texture)>;
-void drain_image_inbox(ImageCache& cache, const TextureUpload& upload,
-                       const TextureRelease& release);
-
-// True while any slot is Loading (the window then repaints every 50 ms).
-bool any_image_loading(const ImageCache& cache);
-
-// Frees every Ready slot's texture and forgets every slot (when the window
-// goes away).
-void release_image_textures(ImageCache& cache, const TextureRelease& release);
 
 }  // namespace quell::gui

@@ -134,7 +134,7 @@ class PictureFetch : public ::testing::Test {
     fs::last_write_time(cache_file(), fs::file_time_type::clock::now() - age);
   }
 
-  std::expected<Picture, std::string> load() { return load_picture("", cache, url); }
+  std::expected<ColorImage, std::string> load() { return load_picture("", cache, url); }
 
   test::TempDir temp;
   fs::path cache = temp / "cache" / "images";
@@ -229,56 +229,59 @@ TEST_F(PictureFetch, ResolvesRelativeReferencesAndReadsLocalFiles) {
   EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
 }
 
-// The window's side: a cache with a counting repainter and a fake uploader.
+// A cache with a counting repainter. The window's drain needs a renderer;
+// here each result becomes a slot directly, with a texture of its size.
 class ImageCacheFlow : public ::testing::Test {
  protected:
-  // Waits for `results` fetch results, then drains them.
+  // Waits for `results` fetch results in all, then stores the new ones.
   void settle(std::size_t results) {
     ASSERT_TRUE(repainter->wait_for(results));
-    drain_image_inbox(cache, upload, release);
+    for (FetchedImage& fetched : cache.inbox->take()) {
+      ImageSlot& slot = cache.slots[fetched.key];
+      if (!fetched.picture) {
+        slot = {ImageSlot::State::Failed, {}};
+        continue;
+      }
+      const auto handle = static_cast<std::uint32_t>(++uploads);
+      slot = {ImageSlot::State::Ready, ui::Texture{handle, fetched.picture->width,
+                                                   fetched.picture->height, "img:" + fetched.key}};
+    }
+  }
+
+  static bool loading(const ImageSlot& slot) { return slot.state == ImageSlot::State::Loading; }
+  static bool failed(const ImageSlot& slot) { return slot.state == ImageSlot::State::Failed; }
+  static int width(const ImageSlot& slot) {
+    return slot.state == ImageSlot::State::Ready ? slot.texture.width : -1;
   }
 
   test::TempDir temp;
   test::ScopedLog log{temp.path()};
   HttpServer server;
   std::shared_ptr<test::CountingRepainter> repainter = std::make_shared<test::CountingRepainter>();
-  ImageCache cache{server.url("/manifest.json"), temp / "images", repainter};
-  std::vector<std::string> uploaded;
-  std::vector<std::uint32_t> released;
-  bool upload_works = true;
-  TextureUpload upload = [this](const std::string& name, const Picture& picture) {
-    uploaded.push_back(name);
-    if (!upload_works) return std::optional<ImageTexture>();
-    const auto handle = static_cast<std::uint32_t>(uploaded.size());
-    return std::optional(ImageTexture{handle, picture.width, picture.height, name});
-  };
-  TextureRelease release = [this](ImageTexture& texture) {
-    released.push_back(texture.handle);
-    texture = {};
-  };
+  ImageCache cache = make_image_cache(server.url("/manifest.json"), temp / "images", repainter);
+  std::size_t uploads = 0;
 };
 
 TEST_F(ImageCacheFlow, OneSlotAndOneFetchPerTrimmedKey) {
   server.reply("/a.png", picture_reply(test::png_picture(4, 4)));
-  EXPECT_TRUE(image_get_or_fetch(cache, " a.png\t").loading());
-  EXPECT_TRUE(image_get_or_fetch(cache, "a.png").loading());
+  EXPECT_TRUE(loading(image_get_or_fetch(cache, " a.png\t")));
+  EXPECT_TRUE(loading(image_get_or_fetch(cache, "a.png")));
   EXPECT_TRUE(any_image_loading(cache));
   settle(1);
 
   const ImageSlot slot = image_get_or_fetch(cache, "a.png  ");
-  ASSERT_NE(slot.texture(), nullptr);
-  EXPECT_EQ(slot.texture()->handle, 1u);
-  EXPECT_EQ(slot.texture()->width, 4);
-  EXPECT_EQ(slot.texture()->name, "img:a.png");
-  EXPECT_EQ(uploaded, std::vector<std::string>{"img:a.png"});
+  ASSERT_EQ(slot.state, ImageSlot::State::Ready);
+  EXPECT_EQ(slot.texture.width, 4);
+  EXPECT_EQ(slot.texture.name, "img:a.png");
+  EXPECT_EQ(uploads, 1u);
   EXPECT_EQ(server.count("/a.png"), 1u);
   EXPECT_FALSE(any_image_loading(cache));
   EXPECT_EQ(cache.slots.size(), 1u);
 }
 
 TEST_F(ImageCacheFlow, BlankReferencesFailWithoutAFetchOrALogLine) {
-  EXPECT_TRUE(image_get_or_fetch(cache, "").failed());
-  EXPECT_TRUE(image_get_or_fetch(cache, " \n ").failed());
+  EXPECT_TRUE(failed(image_get_or_fetch(cache, "")));
+  EXPECT_TRUE(failed(image_get_or_fetch(cache, " \n ")));
   EXPECT_TRUE(cache.slots.empty());
   EXPECT_EQ(log.text(), "");
 }
@@ -291,15 +294,15 @@ TEST_F(ImageCacheFlow, AFailedFetchFailsItsSlotOnlyAndIsLogged) {
   image_get_or_fetch(cache, "huge.png");
   settle(3);
 
-  EXPECT_NE(image_get_or_fetch(cache, "good.png").texture(), nullptr);
-  EXPECT_TRUE(image_get_or_fetch(cache, "missing.png").failed());
-  EXPECT_TRUE(image_get_or_fetch(cache, "huge.png").failed());
+  EXPECT_EQ(width(image_get_or_fetch(cache, "good.png")), 2);
+  EXPECT_TRUE(failed(image_get_or_fetch(cache, "missing.png")));
+  EXPECT_TRUE(failed(image_get_or_fetch(cache, "huge.png")));
   const std::string text = log.text();
   EXPECT_NE(text.find("] image unavailable: missing.png\n"), std::string::npos) << text;
   EXPECT_NE(text.find("] image unavailable: huge.png\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("good.png"), std::string::npos) << text;
   // Final: a failed key is not fetched again in this run.
-  EXPECT_TRUE(image_get_or_fetch(cache, "missing.png").failed());
+  EXPECT_TRUE(failed(image_get_or_fetch(cache, "missing.png")));
   EXPECT_EQ(server.count("/missing.png"), 1u);
 }
 
@@ -310,44 +313,20 @@ TEST_F(ImageCacheFlow, FallbackOnlyForMissingBlankOrFailedReferences) {
     return reply;
   }());
   // Loading stays loading: the fallback is not asked for.
-  EXPECT_TRUE(image_or_fallback(cache, "slow.png", "hero").loading());
+  EXPECT_TRUE(loading(image_or_fallback(cache, "slow.png", "hero")));
   EXPECT_FALSE(cache.slots.contains("hero"));
   // Missing and blank references take the built-in picture.
-  EXPECT_TRUE(image_or_fallback(cache, std::nullopt, "hero").loading());
-  EXPECT_TRUE(image_or_fallback(cache, "  ", "hero").loading());
-  EXPECT_TRUE(image_or_fallback(cache, "missing.png", "news_pets").loading());
+  EXPECT_TRUE(loading(image_or_fallback(cache, std::nullopt, "hero")));
+  EXPECT_TRUE(loading(image_or_fallback(cache, "  ", "hero")));
+  EXPECT_TRUE(loading(image_or_fallback(cache, "missing.png", "news_pets")));
   settle(3);
 
-  const ImageSlot hero = image_or_fallback(cache, std::nullopt, "hero");
-  ASSERT_NE(hero.texture(), nullptr);
-  EXPECT_EQ(hero.texture()->width, 1600);
-  EXPECT_EQ(image_or_fallback(cache, "slow.png", "hero").texture()->width, 2);
+  EXPECT_EQ(width(image_or_fallback(cache, std::nullopt, "hero")), 1600);
+  EXPECT_EQ(width(image_or_fallback(cache, "slow.png", "hero")), 2);
   // The reference has failed now: its fallback is fetched in its place.
-  EXPECT_TRUE(image_or_fallback(cache, "missing.png", "news_pets").loading());
+  EXPECT_TRUE(loading(image_or_fallback(cache, "missing.png", "news_pets")));
   settle(4);
-  EXPECT_EQ(image_or_fallback(cache, "missing.png", "news_pets").texture()->width, 960);
-}
-
-TEST_F(ImageCacheFlow, DrainReplacesSlotsAndReleasesWhatItReplaces) {
-  // A result for a key that is Ready already (stored twice) frees the old texture.
-  cache.slots["x"] = ImageSlot{ImageSlot::Ready{ImageTexture{41, 1, 1, "img:x"}}};
-  cache.inbox->lock()->push_back(FetchedImage{"x", Picture{1, 1, {0, 0, 0, 255}}});
-  cache.inbox->lock()->push_back(FetchedImage{"y", Picture{1, 1, {0, 0, 0, 255}}});
-  upload_works = true;
-  drain_image_inbox(cache, upload, release);
-  EXPECT_EQ(released, std::vector<std::uint32_t>{41});
-  EXPECT_EQ(uploaded, (std::vector<std::string>{"img:x", "img:y"}));
-  EXPECT_TRUE(cache.inbox->lock()->empty());
-
-  // An upload the window refuses fails the slot.
-  upload_works = false;
-  cache.inbox->lock()->push_back(FetchedImage{"z", Picture{1, 1, {0, 0, 0, 255}}});
-  drain_image_inbox(cache, upload, release);
-  EXPECT_TRUE(cache.slots.at("z").failed());
-
-  release_image_textures(cache, release);
-  EXPECT_EQ(released.size(), 3u);
-  EXPECT_TRUE(cache.slots.empty());
+  EXPECT_EQ(width(image_or_fallback(cache, "missing.png", "news_pets")), 960);
 }
 
 }  // namespace
