@@ -1,13 +1,70 @@
 #!/usr/bin/env bash
-# Installs every dependency, builds the launcher, and runs its main job.
+# Installs every dependency, builds the launcher and the local demo release,
+# and runs the launcher's main job against that release on 127.0.0.1:
+# install the game headless, verify it, show its command, and start it.
+# Everything happens in a temporary install root with a temporary home
+# folder, so your own launcher data is never touched; it is removed at the
+# end, and the demo server is stopped.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
 
 build="$here/build/release"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_TESTS=OFF >/dev/null
-cmake --build "$build" --target quellmoor-launcher
+cmake --build "$build" --target quellmoor-launcher demo-release
 launcher="$build/launcher/quellmoor-launcher"
+demo="$build/tools/demo_release/demo-release"
 
-"$launcher" --version
-"$launcher" --help
+work=$(mktemp -d "${TMPDIR:-/tmp}/quellmoor-demo.XXXXXX")
+server=""
+finish() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+
+# The demo release picks a free port and prints "manifest: <url>".
+"$demo" >"$work/server.out" 2>&1 &
+server=$!
+manifest=""
+for _ in $(seq 200); do
+  manifest=$(sed -n 's/^manifest: //p' "$work/server.out")
+  [ -n "$manifest" ] && break
+  if ! kill -0 "$server" 2>/dev/null; then break; fi
+  sleep 0.05
+done
+if [ -z "$manifest" ]; then
+  echo "The demo release did not start:" >&2
+  cat "$work/server.out" >&2
+  exit 1
+fi
+cat "$work/server.out"
+
+home="$work/home"
+root="$work/install"
+mkdir -p "$home"
+quell() {
+  echo
+  echo "\$ quellmoor-launcher $1"
+  HOME="$home" "$launcher" "$1" --manifest "$manifest" --install-dir "$root"
+}
+
+echo
+HOME="$home" "$launcher" --version
+quell --headless-update
+quell --verify
+quell --print-launch
+quell --launch
+
+# The game runs on its own: wait until it has written its log and ended.
+game_log="$home/Library/Logs/QuellMoor/game.log"
+for _ in $(seq 200); do
+  grep -q "demo game ends" "$game_log" 2>/dev/null && break
+  sleep 0.05
+done
+echo
+echo "--- game log ($game_log)"
+cat "$game_log"

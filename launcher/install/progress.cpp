@@ -1,5 +1,7 @@
 #include "launcher/install/progress.hpp"
 
+#include <limits>
+
 #include "launcher/paths.hpp"
 
 namespace quell {
@@ -23,6 +25,12 @@ void InstallContext::stage(std::string_view name, float value) const {
 
 float fraction(std::uint64_t done, std::uint64_t total) {
   return static_cast<float>(done) / static_cast<float>(total);
+}
+
+std::uint64_t saturating_count(double value) {
+  if (!(value > 0)) return 0;  // also not a number
+  if (value >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(value);
 }
 
 }  // namespace quell

@@ -57,4 +57,8 @@ struct InstallContext {
 // done / total, both as 32-bit floats; not clamped.
 float fraction(std::uint64_t done, std::uint64_t total);
 
+// A count from a double, fractions dropped: negative or not a number gives
+// 0, beyond the unsigned 64-bit range its largest value.
+std::uint64_t saturating_count(double value);
+
 }  // namespace quell

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
@@ -99,12 +100,20 @@ Reply Reply::redirect(std::string location, int status) {
   return r;
 }
 
-Reply range_reply(const RecordedRequest& request, std::string_view content) {
-  Reply r;
-  r.headers.emplace_back("Accept-Ranges", "bytes");
-  const auto size = content.size();
+namespace {
+
+// The part of a content of `size` bytes that a GET asks for: the head of
+// the answer, and where its body starts (none for a 416).
+struct RangeAnswer {
+  Reply reply;
+  std::optional<std::uint64_t> start;
+};
+
+RangeAnswer answer_range(const RecordedRequest& request, std::uint64_t size) {
+  RangeAnswer a;
+  a.reply.headers.emplace_back("Accept-Ranges", "bytes");
   auto range = request.header("range");
-  std::size_t start = 0;
+  std::uint64_t start = 0;
   bool ranged = false;
   if (range && range->starts_with("bytes=") && range->ends_with("-")) {
     const char* first = range->data() + 6;
@@ -113,20 +122,35 @@ Reply range_reply(const RecordedRequest& request, std::string_view content) {
     ranged = ec == std::errc{} && end == last && first != last;
   }
   if (!ranged) {
-    r.body = std::string(content);
-    return r;
+    a.start = 0;
+    return a;
   }
   if (start >= size) {
-    r.status = 416;
-    r.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
-    return r;
+    a.reply.status = 416;
+    a.reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+    return a;
   }
-  r.status = 206;
-  r.headers.emplace_back("Content-Range", "bytes " + std::to_string(start) + "-" +
-                                              std::to_string(size - 1) + "/" +
-                                              std::to_string(size));
-  r.body = std::string(content.substr(start));
-  return r;
+  a.reply.status = 206;
+  a.reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                                    std::to_string(size - 1) + "/" +
+                                                    std::to_string(size));
+  a.start = start;
+  return a;
+}
+
+}  // namespace
+
+Reply range_reply(const RecordedRequest& request, std::string_view content) {
+  RangeAnswer a = answer_range(request, content.size());
+  if (a.start) a.reply.body = std::string(content.substr(*a.start));
+  return a.reply;
+}
+
+Reply file_range_reply(const RecordedRequest& request, const std::filesystem::path& file) {
+  const std::uint64_t size = std::filesystem::file_size(file);
+  RangeAnswer a = answer_range(request, size);
+  if (a.start) a.reply.file = Reply::FileBody{file, *a.start, size - *a.start};
+  return a.reply;
 }
 
 int closed_port() {
@@ -186,6 +210,7 @@ struct HttpServer::Impl {
   void write_body(httplib::Response& res, Reply reply) {
     const bool plain = reply.chunk_size == 0 && reply.chunk_delay.count() == 0 &&
                        !reply.cut_after && !reply.chunked;
+    if (plain && reply.file) return send_file(res, *reply.file, reply.content_type);
     if (plain) {
       if (!reply.body.empty()) res.set_content(reply.body, reply.content_type.c_str());
       return;
@@ -211,6 +236,29 @@ struct HttpServer::Impl {
                                        sink.done();
                                        return true;
                                      });
+  }
+
+  static void send_file(httplib::Response& res, const Reply::FileBody& file,
+                        const std::string& content_type) {
+    const int opened = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (opened < 0) {
+      res.status = 500;
+      res.set_content("can't open " + file.path.string(), "text/plain");
+      return;
+    }
+    auto fd = std::shared_ptr<int>(new int(opened), [](int* f) {
+      ::close(*f);
+      delete f;
+    });
+    const std::uint64_t first = file.offset;
+    res.set_content_provider(
+        file.length, content_type,
+        [fd, first](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          std::vector<char> piece(std::min<std::size_t>(length, 256 * 1024));
+          const ssize_t n =
+              ::pread(*fd, piece.data(), piece.size(), static_cast<off_t>(first + offset));
+          return n > 0 && sink.write(piece.data(), static_cast<std::size_t>(n));
+        });
   }
 
   void start() {
@@ -285,6 +333,11 @@ void HttpServer::serve_bytes(std::string path, std::string content) {
   route("GET", std::move(path), [content = std::move(content)](const RecordedRequest& r) {
     return range_reply(r, content);
   });
+}
+
+void HttpServer::serve_file(std::string path, std::filesystem::path file) {
+  route("GET", std::move(path),
+        [file = std::move(file)](const RecordedRequest& r) { return file_range_reply(r, file); });
 }
 
 std::vector<RecordedRequest> HttpServer::requests() const {

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +62,16 @@ struct Reply {
   // Send the body with "Transfer-Encoding: chunked" and no Content-Length.
   bool chunked = false;
 
+  // Send `length` bytes of a file from `offset` as the body instead of
+  // `body`, read as they go out: large bodies stay on the disk. Only for
+  // plain replies (no delay, pieces, cut or chunking).
+  struct FileBody {
+    std::filesystem::path path;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+  };
+  std::optional<FileBody> file;
+
   static Reply text(int status, std::string body, std::string content_type = "text/plain");
   static Reply json(int status, std::string body);
   static Reply redirect(std::string location, int status = 302);
@@ -74,6 +85,8 @@ using Handler = std::function<Reply(const RecordedRequest&)>;
 // N at or past the size, 416 with "Content-Range: bytes */{size}"; any
 // other range form, 200 and the whole body. "Accept-Ranges: bytes" always.
 Reply range_reply(const RecordedRequest& request, std::string_view content);
+// The same for the content of a file, sent from the disk.
+Reply file_range_reply(const RecordedRequest& request, const std::filesystem::path& file);
 
 // A port on 127.0.0.1 that nothing listens on (connections are refused).
 int closed_port();
@@ -101,6 +114,8 @@ class HttpServer {
   void reply(std::string path, Reply reply);
   // GET `path` serves `content` through range_reply.
   void serve_bytes(std::string path, std::string content);
+  // GET `path` serves the file's content through file_range_reply.
+  void serve_file(std::string path, std::filesystem::path file);
 
   // Every request received so far, in arrival order.
   std::vector<RecordedRequest> requests() const;

@@ -1,0 +1,506 @@
+#include "launcher/install/download.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "launcher/http.hpp"
+#include "launcher/install/digest.hpp"
+#include "launcher/install/file_io.hpp"
+#include "launcher/install/swap.hpp"
+#include "launcher/install/unpack.hpp"
+#include "launcher/manifest_source.hpp"
+#include "launcher/paths.hpp"
+
+namespace quell {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+using Status = std::expected<void, std::string>;
+
+constexpr std::size_t BUFFER_SIZE = 256 * 1024;
+constexpr auto REPORT_EVERY = 100ms;
+constexpr auto WAIT_STEP = 100ms;
+constexpr std::string_view CANCELLED = "Cancelled.";
+constexpr std::string_view CANCELLED_RESUMABLE = "Cancelled. The download will resume next time.";
+
+// Why one HTTP attempt ended without the whole package.
+struct Failure {
+  std::string text;
+  bool retryable = false;
+};
+using Attempt = std::expected<void, Failure>;
+
+std::unexpected<Failure> retryable(std::string text) {
+  return std::unexpected(Failure{std::move(text), true});
+}
+std::unexpected<Failure> fatal(std::string text) {
+  return std::unexpected(Failure{std::move(text), false});
+}
+
+std::uint64_t file_length(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+void remove_quietly(const fs::path& file) {
+  std::error_code ec;
+  fs::remove(file, ec);
+}
+
+bool starts_with_web_scheme(std::string_view url) {
+  return url.starts_with("http://") || url.starts_with("https://");
+}
+
+std::optional<std::uint64_t> read_decimal(std::string_view text) {
+  std::uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return n;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Visible ASCII, spaces and tabs only.
+bool plain_text(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == '\t' || (c >= ' ' && c < 127); });
+}
+
+// The first byte position of a "content-range" header ("bytes N-M/T").
+std::optional<std::uint64_t> range_start(const http::Response& head) {
+  const auto header = head.header("content-range");
+  if (!header || !plain_text(*header)) return std::nullopt;
+  std::string_view text = trim(*header);
+  if (!text.starts_with("bytes ")) return std::nullopt;
+  text.remove_prefix(6);
+  return read_decimal(trim(text.substr(0, text.find('-'))));
+}
+
+// Writes what arrives into the partial file through one 256 KiB buffer and
+// sends a Download event at most every 0.1 s. The buffer is written out
+// when full, and when 0.1 s have passed since the last write, so that a
+// slow download still shows its progress.
+class PartialWriter {
+ public:
+  PartialWriter(UniqueFd file, std::uint64_t partial, std::uint64_t total,
+                const InstallContext& context)
+      : file_(std::move(file)),
+        total_(total),
+        context_(context),
+        state_(partial, Clock::now()),
+        last_write_(state_.started) {
+    buffer_.reserve(BUFFER_SIZE);
+  }
+
+  // Bytes written to the file and still in the buffer.
+  std::uint64_t received() const { return state_.done + buffer_.size(); }
+  std::uint64_t total() const { return total_; }
+
+  // The error is the system's text.
+  Status take(std::string_view data) {
+    if (buffer_.empty() && data.size() >= BUFFER_SIZE) return write_out(data);
+    while (!data.empty()) {
+      const std::size_t n = std::min(data.size(), BUFFER_SIZE - buffer_.size());
+      buffer_.insert(buffer_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+      data.remove_prefix(n);
+      if (buffer_.size() == BUFFER_SIZE)
+        if (auto written = flush(); !written) return written;
+    }
+    if (Clock::now() - last_write_ >= REPORT_EVERY) return flush();
+    return {};
+  }
+
+  Status flush() {
+    if (buffer_.empty()) return {};
+    auto written = write_out({buffer_.data(), buffer_.size()});
+    buffer_.clear();
+    return written;
+  }
+
+  void sync() { (void)::fsync(file_.get()); }
+
+  // The last event of a transfer: everything on disk at the ending rate.
+  void report_end() {
+    context_.send({Progress::Download{state_.done, total_, download_rate(state_, state_.done)}});
+  }
+
+ private:
+  Status write_out(std::string_view bytes) {
+    if (auto written = write_all(file_.get(), bytes); !written) return written;
+    const auto now = Clock::now();
+    last_write_ = now;
+    if (state_.add(bytes.size(), now))
+      context_.send({Progress::Download{state_.done, total_, state_.speed}});
+    return {};
+  }
+
+  UniqueFd file_;
+  std::uint64_t total_;
+  const InstallContext& context_;
+  DownloadState state_;
+  SteadyTime last_write_;
+  std::vector<char> buffer_;
+};
+
+// Everything one download needs, fixed for all its attempts.
+struct DownloadJob {
+  std::string url;
+  fs::path part;
+  std::uint64_t size = 0;  // the manifest's; 0 when unknown
+  const InstallContext& context;
+};
+
+// Where writing starts after this answer's head (0 or the partial length),
+// or why the attempt ends.
+std::expected<std::uint64_t, Failure> accept_status(const DownloadJob& job,
+                                                    const http::Response& head,
+                                                    std::uint64_t partial) {
+  const std::uint16_t status = head.status;
+  if (status == 200) {
+    if (partial > 0) log_line("server ignored the Range header; restarting the download");
+    return 0;
+  }
+  if (status == 206) {
+    if (range_start(head) == partial) return partial;
+    remove_quietly(job.part);
+    return retryable("server sent an unexpected range");
+  }
+  if (status == 404)
+    return fatal(fmt::format("The update file is missing on the server (404): {}", job.url));
+  if (status == 416) {
+    remove_quietly(job.part);
+    return retryable("server rejected the resume range");
+  }
+  if (status >= 500) return retryable(fmt::format("server error {}", status));
+  return fatal(fmt::format("Update server answered {} for {}", status, job.url));
+}
+
+std::uint64_t progress_total(const DownloadJob& job, const http::Response& head,
+                             std::uint64_t offset) {
+  if (job.size != 0) return job.size;
+  const auto length = head.header("content-length");
+  const auto n = length ? read_decimal(*length) : std::nullopt;
+  return n ? *n + offset : 0;
+}
+
+// After a 206 the existing file is appended to; after a 200 it is written
+// from its start.
+std::expected<UniqueFd, Failure> open_partial(const DownloadJob& job, bool append) {
+  const int flags =
+      append ? O_WRONLY | O_APPEND | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  UniqueFd file(::open(job.part.c_str(), flags, 0666));
+  if (!file.valid())
+    return fatal(fmt::format("Can't write {}: {}", job.part.string(), errno_text()));
+  return file;
+}
+
+// One HTTP request for what the partial file still lacks.
+class HttpAttempt {
+ public:
+  explicit HttpAttempt(const DownloadJob& job) : job_(job) {}
+
+  Attempt run() {
+    partial_ = file_length(job_.part);
+    if (job_.size != 0) {
+      if (partial_ > job_.size) partial_ = 0;
+      if (partial_ == job_.size) return {};
+    }
+    http::Client client(http::standard_config());
+    http::Request request(job_.url);
+    request.cancel = job_.context.cancel.get();
+    if (partial_ > 0) {
+      request.headers.emplace_back("Range", fmt::format("bytes={}-", partial_));
+      job_.context.say(fmt::format("Resuming download at {}...", human_size(partial_)));
+    }
+    http::StreamHooks hooks;
+    hooks.on_head = [this](const http::Response& head) { return on_head(head); };
+    hooks.on_data = [this](std::string_view data) { return on_data(data); };
+    auto answer = client.stream(request, hooks);
+    if (writer_) {
+      if (auto flushed = writer_->flush(); !flushed && !failure_) failure_ = disk_full(flushed);
+    }
+    return outcome(answer);
+  }
+
+ private:
+  bool on_head(const http::Response& head) {
+    auto offset = accept_status(job_, head, partial_);
+    if (!offset) return stop(offset.error());
+    auto file = open_partial(job_, head.status == 206);
+    if (!file) return stop(file.error());
+    writer_.emplace(std::move(*file), *offset, progress_total(job_, head, *offset), job_.context);
+    if (job_.context.cancelled()) return stop(Failure{std::string(CANCELLED_RESUMABLE)});
+    return true;
+  }
+
+  bool on_data(std::string_view data) {
+    // Bytes past the manifest's size can never verify: the body ends there.
+    const bool past_size = job_.size != 0 && data.size() > job_.size - writer_->received();
+    if (past_size) data = data.substr(0, job_.size - writer_->received());
+    if (auto written = writer_->take(data); !written) return stop(disk_full(written));
+    if (job_.context.cancelled()) return stop(Failure{std::string(CANCELLED_RESUMABLE)});
+    return !past_size;
+  }
+
+  bool stop(Failure failure) {
+    failure_ = std::move(failure);
+    return false;
+  }
+
+  static Failure disk_full(const Status& written) {
+    return Failure{fmt::format("Disk write failed (disk full?): {}", written.error())};
+  }
+
+  Attempt outcome(const http::Result& answer) {
+    if (failure_) return std::unexpected(*failure_);
+    if (job_.context.cancelled()) return fatal(std::string(CANCELLED_RESUMABLE));
+    if (!answer) return retryable(answer.error());
+    // A body cut short of its Content-Length, or a stalled read, is a read
+    // error in the client's words (for example "transfer closed with 12
+    // bytes remaining to read"), retried with that text. "connection closed
+    // after ..." is for a body that ended in order short of the size.
+    if (answer->body_error) return retryable(*answer->body_error);
+    if (!writer_) return retryable("the server's answer ended before it began");
+    writer_->sync();
+    writer_->report_end();
+    const std::uint64_t done = writer_->received();
+    if (job_.size == 0 || done >= job_.size) return {};
+    return retryable(
+        fmt::format("connection closed after {} of {}", human_size(done), human_size(job_.size)));
+  }
+
+  const DownloadJob& job_;
+  std::uint64_t partial_ = 0;
+  std::optional<PartialWriter> writer_;
+  std::optional<Failure> failure_;
+};
+
+// Waits `seconds` in steps of 100 ms; false when the cancel flag stops it.
+bool back_off(unsigned seconds, const InstallContext& context, const WaitStep& wait_step) {
+  for (unsigned step = 0; step < seconds * 10; ++step) {
+    if (context.cancelled()) return false;
+    if (wait_step)
+      wait_step(WAIT_STEP);
+    else
+      std::this_thread::sleep_for(WAIT_STEP);
+  }
+  return !context.cancelled();
+}
+
+Status download(const DownloadJob& job, const WaitStep& wait_step) {
+  const InstallContext& context = job.context;
+  if (context.cancelled()) return std::unexpected(std::string(CANCELLED));
+  for (std::uint32_t attempt = 1;; ++attempt) {
+    auto done = HttpAttempt(job).run();
+    if (done) return {};
+    const Failure& failure = done.error();
+    if (!failure.retryable) return std::unexpected(failure.text);
+    log_line(fmt::format("download attempt {} failed: {}", attempt, failure.text));
+    if (attempt - 1 == context.retries)
+      return std::unexpected(
+          fmt::format("Download interrupted: {}. Press the button again to resume.", failure.text));
+    const unsigned seconds = 1u << std::min(attempt, 4u);
+    context.say(fmt::format("Connection dropped ({}); resuming in {}s...", failure.text, seconds));
+    if (!back_off(seconds, context, wait_step)) return std::unexpected(std::string(CANCELLED));
+  }
+}
+
+// A package on this machine ("file://" removed) copied into the partial
+// file: no resume and no retry.
+Status copy_local(const fs::path& source, const fs::path& part, const InstallContext& context) {
+  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid())
+    return std::unexpected(fmt::format("Can't open {}: {}", source.string(), errno_text()));
+  struct stat st {};
+  const std::uint64_t total =
+      ::fstat(in.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  UniqueFd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!out.valid())
+    return std::unexpected(fmt::format("Can't write {}: {}", part.string(), errno_text()));
+
+  PartialWriter writer(std::move(out), 0, total, context);
+  std::vector<char> buffer(BUFFER_SIZE);
+  for (;;) {
+    if (context.cancelled()) return std::unexpected(std::string(CANCELLED));
+    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(errno_text());
+    if (n == 0) break;
+    if (auto written = writer.take({buffer.data(), static_cast<std::size_t>(n)}); !written)
+      return written;
+  }
+  if (auto written = writer.flush(); !written) return written;
+  writer.report_end();
+  return {};
+}
+
+// The package already in "downloads" when its digest is the release's;
+// otherwise it is deleted.
+bool reuse_package(const fs::path& package, std::string_view sha256,
+                   const InstallContext& context) {
+  std::error_code ec;
+  if (!fs::exists(package, ec)) return false;
+  if (auto digest = sha256_file(package); digest && same_digest(*digest, sha256)) {
+    context.say("Using the already downloaded package.");
+    return true;
+  }
+  remove_quietly(package);
+  return false;
+}
+
+Status verify_download(const fs::path& part, std::string_view sha256,
+                       const InstallContext& context) {
+  context.say("Verifying download...");
+  const std::uint64_t size = std::max<std::uint64_t>(file_length(part), 1);
+  const HashProgress verify_progress = [&](std::uint64_t bytes) {
+    context.stage("Verifying", fraction(bytes, size));
+  };
+  auto digest = sha256_file(part, verify_progress);
+  if (!digest)
+    return std::unexpected(fmt::format("Couldn't read the download: {}", digest.error()));
+  if (!same_digest(*digest, sha256)) {
+    remove_quietly(part);
+    log_line(fmt::format("sha256 mismatch: expected {}, got {}", sha256, *digest));
+    return std::unexpected(
+        "Download failed verification (sha256 mismatch). It was deleted; try again, and if it "
+        "keeps failing the release is broken.");
+  }
+  return {};
+}
+
+// Brings the package into `package` unless the one there already matches.
+Status fetch_package(const fs::path& package, const std::string& url, const Platform& platform,
+                     const InstallContext& context, const WaitStep& wait_step) {
+  if (reuse_package(package, platform.sha256, context)) return {};
+  fs::path part = package;
+  part += ".part";
+  if (starts_with_web_scheme(url)) {
+    if (auto done = download({url, part, platform.size, context}, wait_step); !done) return done;
+  } else {
+    const std::string_view local = std::string_view(url).starts_with("file://")
+                                       ? std::string_view(url).substr(7)
+                                       : std::string_view(url);
+    if (auto done = copy_local(local, part, context); !done) return done;
+  }
+  if (auto checked = verify_download(part, platform.sha256, context); !checked) return checked;
+  std::error_code ec;
+  fs::rename(part, package, ec);
+  if (ec) return std::unexpected(fmt::format("Couldn't finalise the download: {}", ec.message()));
+  return {};
+}
+
+// Removes everything in "downloads" but the package just installed.
+void prune_downloads(const fs::path& downloads, const fs::path& keep) {
+  std::error_code ec;
+  std::vector<fs::path> others;
+  for (fs::directory_iterator it(downloads, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path() != keep) others.push_back(it->path());
+  for (const auto& other : others) fs::remove_all(other, ec);
+}
+
+}  // namespace
+
+DownloadState::DownloadState(std::uint64_t partial, SteadyTime now)
+    : start_done(partial),
+      done(partial),
+      started(now),
+      last_report(now),
+      done_at_last_report(partial) {}
+
+bool DownloadState::add(std::uint64_t bytes, SteadyTime now) {
+  done += bytes;
+  if (now - last_report < REPORT_EVERY) return false;
+  const double seconds = std::chrono::duration<double>(now - last_report).count();
+  const double rate = static_cast<double>(done - done_at_last_report) / seconds;
+  speed = speed == 0 ? rate : 0.8 * speed + 0.2 * rate;
+  last_report = now;
+  done_at_last_report = done;
+  return true;
+}
+
+double download_rate(const DownloadState& state, std::uint64_t done, SteadyTime now) {
+  if (state.speed > 0) return state.speed;
+  const double seconds =
+      now < state.started
+          ? 0.001
+          : std::max(std::chrono::duration<double>(now - state.started).count(), 0.001);
+  const std::uint64_t bytes = done > state.start_done ? done - state.start_done : 0;
+  return static_cast<double>(bytes) / seconds;
+}
+
+std::optional<std::string> time_left(std::uint64_t done, std::uint64_t total, double speed) {
+  if (done >= total || !(speed >= 1)) return std::nullopt;
+  const std::uint64_t seconds = saturating_count(static_cast<double>(total - done) / speed);
+  if (seconds < 3600) return fmt::format("{}:{:02}", seconds / 60, seconds % 60);
+  return fmt::format("{}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+std::string package_file_name(std::string_view sha256) {
+  return fmt::format("quellmoor-{}.zip", ascii_lower(sha256.substr(0, 16)));
+}
+
+std::expected<InstallRecord, std::string> update_game(const fs::path& install_root,
+                                                      const Manifest& manifest,
+                                                      std::string_view location,
+                                                      std::string_view platform_key, bool force,
+                                                      const InstallContext& context,
+                                                      const WaitStep& wait_step) {
+  const auto found = manifest.platforms.find(std::string(platform_key));
+  if (found == manifest.platforms.end())
+    return std::unexpected(
+        fmt::format("This release ({}) has no build for {}.", manifest.version, platform_key));
+  const Platform& platform = found->second;
+
+  if (!force && !needs_update(install_root, manifest, platform_key)) {
+    context.say(fmt::format("Quellmoor {} is up to date.", manifest.version));
+    auto record = installed_version(install_root);
+    if (!record) return std::unexpected("install record vanished");
+    return *record;
+  }
+
+  const fs::path downloads = install_root / "downloads";
+  std::error_code ec;
+  fs::create_directories(downloads, ec);
+  if (ec)
+    return std::unexpected(fmt::format("Can't create {}: {}", downloads.string(), ec.message()));
+
+  const std::string url = resolve_url(location, platform.url);
+  // A manifest from the network names only packages on the network: a local
+  // path there would let the server make the launcher read any file here.
+  if (starts_with_web_scheme(location) && !starts_with_web_scheme(url))
+    return std::unexpected(fmt::format(
+        "The release names a package outside the web ({}); a manifest from {} may only name "
+        "http:// or https:// packages.",
+        url, location));
+
+  context.say(fmt::format("Downloading Quellmoor {}...", manifest.version));
+  const fs::path package = downloads / package_file_name(platform.sha256);
+  if (auto fetched = fetch_package(package, url, platform, context, wait_step); !fetched)
+    return std::unexpected(fetched.error());
+
+  auto record = unpack_and_install(install_root, package, manifest.version, platform_key,
+                                   platform.sha256, context);
+  if (!record) return record;
+  prune_downloads(downloads, package);
+  context.say(fmt::format("Quellmoor {} installed.", manifest.version));
+  return record;
+}
+
+}  // namespace quell

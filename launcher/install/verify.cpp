@@ -1,0 +1,80 @@
+#include "launcher/install/verify.hpp"
+
+#include <fmt/format.h>
+
+#include "launcher/install/digest.hpp"
+#include "launcher/install/download.hpp"
+#include "launcher/install/install_record.hpp"
+#include "launcher/install/swap.hpp"
+#include "launcher/install/unpack.hpp"
+#include "launcher/paths.hpp"
+
+namespace quell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool intact(const fs::path& file, std::string_view expected) {
+  const auto digest = sha256_file(file);
+  return digest && same_digest(*digest, expected);
+}
+
+// Reinstalls the recorded version from the package kept in "downloads";
+// none when that package is missing or no longer the recorded one.
+std::optional<std::expected<std::string, std::string>> repair_from_kept_package(
+    const fs::path& install_root, const InstallRecord& record, std::size_t damaged,
+    std::string_view platform_key, const InstallContext& context) {
+  const fs::path kept = install_root / "downloads" / package_file_name(record.archive_sha256);
+  std::error_code ec;
+  if (!fs::exists(kept, ec) || !intact(kept, record.archive_sha256)) return std::nullopt;
+  auto installed = unpack_and_install(install_root, kept, record.version, platform_key,
+                                      record.archive_sha256, context);
+  if (!installed) return std::unexpected(installed.error());
+  return fmt::format("Repaired {} file(s).", damaged);
+}
+
+}  // namespace
+
+std::expected<std::vector<std::string>, std::string> verify_installed(
+    const fs::path& install_root, const InstallContext& context) {
+  const fs::path game = install_root / "game";
+  const auto record = load_install_record(game);
+  if (!record) return std::unexpected("The game isn't installed (no install record).");
+
+  std::vector<std::string> damaged;
+  const std::size_t n = record->files.size();
+  std::size_t k = 0;
+  for (const auto& [path, digest] : record->files) {
+    if (context.cancelled()) return std::unexpected("Cancelled.");
+    if (!intact(game / path, digest)) damaged.push_back(path);
+    context.stage("Verifying files", fraction(++k, n));
+  }
+  log_line(fmt::format("verify: {} files, {} bad", n, damaged.size()));
+  return damaged;
+}
+
+std::expected<std::string, std::string> repair(const fs::path& install_root,
+                                               const std::optional<ManifestAt>& release,
+                                               std::string_view platform_key,
+                                               const InstallContext& context) {
+  if (const auto record = installed_version(install_root)) {
+    context.say("Verifying files...");
+    const auto damaged = verify_installed(install_root, context);
+    if (!damaged) return std::unexpected(damaged.error());
+    if (damaged->empty()) return fmt::format("All {} files are intact.", record->files.size());
+    context.say(fmt::format("{} damaged file(s); reinstalling...", damaged->size()));
+    if (auto repaired =
+            repair_from_kept_package(install_root, *record, damaged->size(), platform_key, context))
+      return *repaired;
+  }
+  if (!release)
+    return std::unexpected(
+        "Can't repair: the update server is unreachable and no package is cached.");
+  auto installed =
+      update_game(install_root, release->manifest, release->location, platform_key, true, context);
+  if (!installed) return std::unexpected(installed.error());
+  return std::string("Reinstalled the game.");
+}
+
+}  // namespace quell
