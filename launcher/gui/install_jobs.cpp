@@ -1,12 +1,15 @@
 #include "launcher/gui/install_jobs.hpp"
 
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "launcher/install/download.hpp"
 #include "launcher/install/swap.hpp"
+#include "launcher/install/verify.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/paths.hpp"
 
@@ -36,7 +39,12 @@ template <class Job>
 void start_guarded(const JobInputs& inputs, Job&& job) {
   if (!claim_job_slot(*inputs.shared)) return;
   inputs.pause->store(false);
-  std::thread(std::forward<Job>(job)).detach();
+  try {
+    std::thread(std::forward<Job>(job)).detach();
+  } catch (const std::system_error& failure) {
+    finish_job(*inputs.shared, *inputs.repainter,
+               std::unexpected(fmt::format("The job failed: {}", failure.what())));
+  }
 }
 
 JobOutcome check_body(const std::string& source, const fs::path& root, SharedCell& shared,
@@ -64,6 +72,42 @@ JobOutcome check_body(const std::string& source, const fs::path& root, SharedCel
   if (!state->manifest) state->manifest = std::move(cached);
   if (state->install) return std::string(UNREACHABLE_TEXT);
   return std::unexpected(fetched.error());
+}
+
+// The context of the install, repair and verify jobs: the pause flag as the
+// cancel flag, the progress sink, and always the window's retry count.
+InstallContext job_context(const PauseFlag& pause, const SharedHandle& shared,
+                           const std::shared_ptr<Repainter>& repainter) {
+  return InstallContext{pause, progress_sink(shared, repainter), JOB_RETRIES};
+}
+
+JobOutcome install_body(const Manifest& manifest, const std::string& source, const fs::path& root,
+                        const std::string& platform, bool force, const InstallContext& context,
+                        SharedCell& shared) {
+  auto record = update_game(root, manifest, source, platform, force, context);
+  if (!record) return std::unexpected(record.error());
+  shared.lock()->install = *record;
+  return fmt::format(fmt::runtime(READY_TEXT), record->version);
+}
+
+JobOutcome repair_body(const fs::path& root, const std::string& source, const std::string& platform,
+                       std::optional<Manifest> manifest, const InstallContext& context,
+                       SharedCell& shared) {
+  std::optional<ManifestAt> release;
+  if (manifest) release = ManifestAt{std::move(*manifest), source};
+  auto message = repair(root, release, platform, context);
+  if (!message) return std::unexpected(message.error());
+  auto installed = installed_version(root);
+  shared.lock()->install = std::move(installed);
+  return std::move(*message);
+}
+
+JobOutcome verify_body(const fs::path& root, const InstallContext& context) {
+  auto damaged = verify_installed(root, context);
+  if (!damaged) return std::unexpected(damaged.error());
+  if (!damaged->empty())
+    return std::unexpected(fmt::format(fmt::runtime(DAMAGED_TEXT), damaged->size()));
+  return std::string(VERIFIED_TEXT);
 }
 
 JobOutcome rollback_body(const fs::path& root, SharedCell& shared) {
@@ -107,22 +151,72 @@ void run_check_job(std::string manifest_source, fs::path install_root, SharedHan
              [&] { return check_body(manifest_source, install_root, *shared, *repainter); });
 }
 
+void run_install_job(Manifest manifest, std::string manifest_source, fs::path install_root,
+                     std::string platform, bool force, SharedHandle shared, PauseFlag pause,
+                     std::shared_ptr<Repainter> repainter) {
+  run_to_end(*shared, *repainter, [&] {
+    return install_body(manifest, manifest_source, install_root, platform, force,
+                        job_context(pause, shared, repainter), *shared);
+  });
+}
+
+void run_repair_job(fs::path install_root, std::string manifest_source, std::string platform,
+                    std::optional<Manifest> manifest, SharedHandle shared, PauseFlag pause,
+                    std::shared_ptr<Repainter> repainter) {
+  run_to_end(*shared, *repainter, [&] {
+    return repair_body(install_root, manifest_source, platform, std::move(manifest),
+                       job_context(pause, shared, repainter), *shared);
+  });
+}
+
+void run_verify_job(fs::path install_root, SharedHandle shared, PauseFlag pause,
+                    std::shared_ptr<Repainter> repainter) {
+  run_to_end(*shared, *repainter,
+             [&] { return verify_body(install_root, job_context(pause, shared, repainter)); });
+}
+
 void run_rollback_job(fs::path install_root, SharedHandle shared,
                       std::shared_ptr<Repainter> repainter) {
   run_to_end(*shared, *repainter, [&] { return rollback_body(install_root, *shared); });
 }
 
+void start_install_job(const JobInputs& inputs, bool force) {
+  std::optional<Manifest> manifest = inputs.shared->lock()->manifest;
+  if (!manifest) return;
+  start_guarded(inputs, [manifest = std::move(*manifest), inputs, force]() mutable {
+    run_install_job(std::move(manifest), std::move(inputs.manifest_source),
+                    std::move(inputs.install_root), std::move(inputs.platform), force,
+                    std::move(inputs.shared), std::move(inputs.pause), std::move(inputs.repainter));
+  });
+}
+
+void start_verify_job(const JobInputs& inputs) {
+  start_guarded(inputs, [inputs]() mutable {
+    run_verify_job(std::move(inputs.install_root), std::move(inputs.shared),
+                   std::move(inputs.pause), std::move(inputs.repainter));
+  });
+}
+
+void start_repair_job(const JobInputs& inputs) {
+  std::optional<Manifest> manifest = inputs.shared->lock()->manifest;
+  start_guarded(inputs, [manifest = std::move(manifest), inputs]() mutable {
+    run_repair_job(std::move(inputs.install_root), std::move(inputs.manifest_source),
+                   std::move(inputs.platform), std::move(manifest), std::move(inputs.shared),
+                   std::move(inputs.pause), std::move(inputs.repainter));
+  });
+}
+
 void start_check_job(const JobInputs& inputs) {
-  start_guarded(inputs, [source = inputs.manifest_source, root = inputs.install_root,
-                         shared = inputs.shared, repainter = inputs.repainter]() mutable {
-    run_check_job(std::move(source), std::move(root), std::move(shared), std::move(repainter));
+  start_guarded(inputs, [inputs]() mutable {
+    run_check_job(std::move(inputs.manifest_source), std::move(inputs.install_root),
+                  std::move(inputs.shared), std::move(inputs.repainter));
   });
 }
 
 void start_rollback_job(const JobInputs& inputs) {
-  start_guarded(inputs, [root = inputs.install_root, shared = inputs.shared,
-                         repainter = inputs.repainter]() mutable {
-    run_rollback_job(std::move(root), std::move(shared), std::move(repainter));
+  start_guarded(inputs, [inputs]() mutable {
+    run_rollback_job(std::move(inputs.install_root), std::move(inputs.shared),
+                     std::move(inputs.repainter));
   });
 }
 

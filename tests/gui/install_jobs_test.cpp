@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "launcher/install/digest.hpp"
 #include "launcher/install/swap.hpp"
 #include "launcher/manifest_source.hpp"
 #include "tests/support/counting_repainter.hpp"
@@ -17,6 +18,7 @@
 #include "tests/support/http_server.hpp"
 #include "tests/support/scoped_log.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/zip_builder.hpp"
 
 namespace quell::gui {
 namespace {
@@ -157,6 +159,151 @@ TEST_F(InstallJobs, StartersRunOneJobAtATimeAndClearThePauseFlag) {
   wait_idle();
   EXPECT_EQ(server.count("/manifest.json"), 1u);
   EXPECT_TRUE(state().online);
+}
+
+// A release of version 1.2.0 on the update server: a package with a game
+// bundle and a large data file that cannot be compressed, so that a slow
+// server keeps the download going for a while.
+class ReleaseJobs : public InstallJobs {
+ protected:
+  void SetUp() override {
+    std::string data(400 * 1024, '\0');
+    std::uint32_t seed = 12345;
+    for (char& c : data) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    test::ZipBuilder()
+        .app("Quellmoor.app")
+        .file("data/world.dat", data, 0644, test::ZipBuilder::Method::Store)
+        .file("data/readme.txt", "hello")
+        .write(dir / "pkg.zip");
+    package = test::read_file(dir / "pkg.zip");
+    Manifest manifest;
+    manifest.version = "1.2.0";
+    manifest.platforms["macos-universal"] =
+        Platform{server.url("/pkg.zip"), *sha256_file(dir / "pkg.zip"), package.size()};
+    shared->lock()->manifest = manifest;
+    serve_fast();
+  }
+
+  void serve_fast() { server.serve_bytes("/pkg.zip", package); }
+  void serve_slowly() {
+    server.route("GET", "/pkg.zip", [this](const test::RecordedRequest& request) {
+      Reply reply = test::range_reply(request, package);
+      reply.chunk_size = 4096;
+      reply.chunk_delay = 10ms;
+      return reply;
+    });
+  }
+
+  // Waits (generously) until the job reports download progress.
+  void wait_for_download() const {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+      const auto progress = state().progress;
+      if (progress && std::holds_alternative<Progress::Download>(progress->event)) return;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no download progress";
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+  void install() {
+    start_install_job(inputs(), false);
+    wait_idle();
+    ASSERT_EQ(state().status, "Quellmoor 1.2.0 is ready.");
+  }
+
+  std::string package;
+};
+
+TEST_F(ReleaseJobs, InstallShowsProgressAndEndsReady) {
+  serve_slowly();
+  start_install_job(inputs(), false);
+  wait_for_download();
+  wait_idle();
+  const SharedState after = state();
+  EXPECT_EQ(after.status, "Quellmoor 1.2.0 is ready.");
+  EXPECT_FALSE(after.error || after.busy || after.progress);
+  ASSERT_TRUE(after.install);
+  EXPECT_EQ(after.install->version, "1.2.0");
+  EXPECT_EQ(installed_version(root), after.install);
+  EXPECT_GT(repainter->count(), 3u);
+}
+
+TEST_F(ReleaseJobs, InstallNeedsAManifest) {
+  shared->lock()->manifest.reset();
+  start_install_job(inputs(), false);
+  const SharedState after = state();
+  EXPECT_FALSE(after.busy);
+  EXPECT_EQ(after.status, "Checking for updates...");
+  EXPECT_EQ(server.count("/pkg.zip"), 0u);
+}
+
+TEST_F(ReleaseJobs, ASecondStartWhileInstallingIsIgnored) {
+  serve_slowly();
+  start_install_job(inputs(), false);
+  wait_for_download();
+  start_verify_job(inputs());
+  start_check_job(inputs());
+  start_rollback_job(inputs());
+  start_repair_job(inputs());
+  start_install_job(inputs(), true);
+  EXPECT_TRUE(state().busy);
+  wait_idle();
+  EXPECT_EQ(state().status, "Quellmoor 1.2.0 is ready.");
+  EXPECT_EQ(server.count("/manifest.json"), 0u);
+  EXPECT_EQ(log.text().find("error"), std::string::npos) << log.text();
+}
+
+TEST_F(ReleaseJobs, PausingTheDownloadEndsTheJobAndTheNextStartResumes) {
+  serve_slowly();
+  start_install_job(inputs(), false);
+  wait_for_download();
+  pause->store(true);
+  wait_idle();
+  SharedState after = state();
+  EXPECT_TRUE(after.error);
+  EXPECT_TRUE(after.status.starts_with("Cancelled.")) << after.status;
+  EXPECT_FALSE(after.install);
+  EXPECT_NE(log.text().find("] error: " + after.status + "\n"), std::string::npos) << log.text();
+
+  serve_fast();
+  install();
+  EXPECT_FALSE(pause->load());
+  EXPECT_FALSE(state().error);
+}
+
+TEST_F(ReleaseJobs, VerifyFindsDamageAndRepairMendsItFromTheKeptPackage) {
+  install();
+  start_verify_job(inputs());
+  wait_idle();
+  EXPECT_EQ(state().status, "Verified: every file is intact.");
+  EXPECT_FALSE(state().error);
+
+  test::write_file(root / "game" / "data" / "readme.txt", "changed");
+  fs::remove(root / "game" / "data" / "world.dat");
+  start_verify_job(inputs());
+  wait_idle();
+  EXPECT_EQ(state().status, "2 damaged file(s). Use Repair in Settings.");
+  EXPECT_TRUE(state().error);
+  EXPECT_NE(log.text().find("] error: 2 damaged file(s). Use Repair in Settings.\n"),
+            std::string::npos);
+
+  const std::size_t downloads = server.count("/pkg.zip");
+  start_repair_job(inputs());
+  wait_idle();
+  EXPECT_EQ(state().status, "Repaired 2 file(s).");
+  EXPECT_FALSE(state().error);
+  EXPECT_EQ(server.count("/pkg.zip"), downloads);  // no network needed
+  EXPECT_EQ(test::read_file(root / "game" / "data" / "readme.txt"), "hello");
+  EXPECT_EQ(state().install->version, "1.2.0");
+}
+
+TEST_F(ReleaseJobs, RepairWithoutPackageOrManifestFails) {
+  shared->lock()->manifest.reset();
+  start_repair_job(inputs());
+  wait_idle();
+  EXPECT_TRUE(state().error);
+  EXPECT_EQ(state().status,
+            "Can't repair: the update server is unreachable and no package is cached.");
 }
 
 }  // namespace
