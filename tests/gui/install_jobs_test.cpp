@@ -10,15 +10,14 @@
 
 #include <fmt/format.h>
 
-#include "launcher/install/digest.hpp"
 #include "launcher/install/swap.hpp"
 #include "launcher/manifest_source.hpp"
 #include "tests/support/counting_repainter.hpp"
+#include "tests/support/demo_release.hpp"
 #include "tests/support/game_bundle.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/scoped_log.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "tests/support/zip_builder.hpp"
 
 namespace quell::gui {
 namespace {
@@ -37,9 +36,7 @@ std::string manifest_json(std::string_view version) {
 // An install root, an update server, the shared state and the job inputs.
 class InstallJobs : public ::testing::Test {
  protected:
-  JobInputs inputs() const {
-    return {server.url("/manifest.json"), root, "macos-universal", shared, pause, repainter};
-  }
+  JobInputs inputs() const { return {source, root, "macos-universal", shared, pause, repainter}; }
   SharedState state() const { return shared->copy(); }
 
   // Waits (generously) until no job runs.
@@ -57,6 +54,7 @@ class InstallJobs : public ::testing::Test {
   test::ScopedLog log{dir.path()};
   fs::path root = dir / "install";
   HttpServer server;
+  std::string source = server.url("/manifest.json");
   SharedHandle shared = make_shared_state(std::nullopt, std::nullopt);
   PauseFlag pause = make_pause_flag();
   std::shared_ptr<test::CountingRepainter> repainter = std::make_shared<test::CountingRepainter>();
@@ -161,38 +159,47 @@ TEST_F(InstallJobs, StartersRunOneJobAtATimeAndClearThePauseFlag) {
   EXPECT_TRUE(state().online);
 }
 
-// A release of version 1.2.0 on the update server: a package with a game
-// bundle and a large data file that cannot be compressed, so that a slow
-// server keeps the download going for a while.
+// Bytes that do not compress, so that a slow server keeps a download of
+// them going for a while.
+std::string noise(std::size_t size) {
+  std::string data(size, '\0');
+  std::uint32_t seed = 12345;
+  for (char& c : data) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  return data;
+}
+
+// The local demo release of version 1.2.0, its manifest held after a first
+// check for updates.
 class ReleaseJobs : public InstallJobs {
  protected:
   void SetUp() override {
-    std::string data(400 * 1024, '\0');
-    std::uint32_t seed = 12345;
-    for (char& c : data) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
-    test::ZipBuilder()
-        .app("Quellmoor.app")
-        .file("data/world.dat", data, 0644, test::ZipBuilder::Method::Store)
-        .file("data/readme.txt", "hello")
-        .write(dir / "pkg.zip");
-    package = test::read_file(dir / "pkg.zip");
-    Manifest manifest;
-    manifest.version = "1.2.0";
-    manifest.platforms["macos-universal"] =
-        Platform{server.url("/pkg.zip"), *sha256_file(dir / "pkg.zip"), package.size()};
-    shared->lock()->manifest = manifest;
-    serve_fast();
+    source = release.manifest_url();
+    run_check_job(source, root, shared, repainter);
+    ASSERT_TRUE(state().online);
   }
 
-  void serve_fast() { server.serve_bytes("/pkg.zip", package); }
-  void serve_slowly() {
-    server.route("GET", "/pkg.zip", [this](const test::RecordedRequest& request) {
-      Reply reply = test::range_reply(request, package);
-      reply.chunk_size = 4096;
-      reply.chunk_delay = 10ms;
-      return reply;
-    });
+  static test::DemoReleaseOptions release_options() {
+    test::DemoReleaseOptions options;
+    options.version = "1.2.0";
+    options.extra_files = {{"data/world.dat", noise(400 * 1024)}, {"data/readme.txt", "hello"}};
+    return options;
   }
+
+  std::string package_path() const {
+    return release.package_url().substr(release.server().url("/").size() - 1);
+  }
+  void serve_fast() { release.server().serve_file(package_path(), release.package_path()); }
+  void serve_slowly() {
+    release.server().route(
+        "GET", package_path(),
+        [bytes = test::read_file(release.package_path())](const test::RecordedRequest& request) {
+          Reply reply = test::range_reply(request, bytes);
+          reply.chunk_size = 4096;
+          reply.chunk_delay = 10ms;
+          return reply;
+        });
+  }
+  std::size_t downloads() { return release.server().count(package_path()); }
 
   // Waits (generously) until the job reports download progress.
   void wait_for_download() const {
@@ -211,7 +218,7 @@ class ReleaseJobs : public InstallJobs {
     ASSERT_EQ(state().status, "Quellmoor 1.2.0 is ready.");
   }
 
-  std::string package;
+  test::DemoRelease release{release_options()};
 };
 
 TEST_F(ReleaseJobs, InstallShowsProgressAndEndsReady) {
@@ -234,7 +241,7 @@ TEST_F(ReleaseJobs, InstallNeedsAManifest) {
   const SharedState after = state();
   EXPECT_FALSE(after.busy);
   EXPECT_EQ(after.status, "Checking for updates...");
-  EXPECT_EQ(server.count("/pkg.zip"), 0u);
+  EXPECT_EQ(downloads(), 0u);
 }
 
 TEST_F(ReleaseJobs, ASecondStartWhileInstallingIsIgnored) {
@@ -249,7 +256,7 @@ TEST_F(ReleaseJobs, ASecondStartWhileInstallingIsIgnored) {
   EXPECT_TRUE(state().busy);
   wait_idle();
   EXPECT_EQ(state().status, "Quellmoor 1.2.0 is ready.");
-  EXPECT_EQ(server.count("/manifest.json"), 0u);
+  EXPECT_EQ(release.server().count("/manifest.json"), 1u);  // only the fixture's check
   EXPECT_EQ(log.text().find("error"), std::string::npos) << log.text();
 }
 
@@ -287,12 +294,12 @@ TEST_F(ReleaseJobs, VerifyFindsDamageAndRepairMendsItFromTheKeptPackage) {
   EXPECT_NE(log.text().find("] error: 2 damaged file(s). Use Repair in Settings.\n"),
             std::string::npos);
 
-  const std::size_t downloads = server.count("/pkg.zip");
+  const std::size_t downloaded = downloads();
   start_repair_job(inputs());
   wait_idle();
   EXPECT_EQ(state().status, "Repaired 2 file(s).");
   EXPECT_FALSE(state().error);
-  EXPECT_EQ(server.count("/pkg.zip"), downloads);  // no network needed
+  EXPECT_EQ(downloads(), downloaded);  // no network needed
   EXPECT_EQ(test::read_file(root / "game" / "data" / "readme.txt"), "hello");
   EXPECT_EQ(state().install->version, "1.2.0");
 }
