@@ -3,13 +3,11 @@
 // over loopback.
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_BENCH=ON
 //   cmake --build build/bench --target background_bench && build/bench/bench/background_bench
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/timing.hpp"
 #include "launcher/gui/images.hpp"
 #include "launcher/gui/world_ping.hpp"
 #include "tests/support/http_server.hpp"
@@ -19,19 +17,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The median of `runs` timings of `work`, in milliseconds.
-double median_ms(int runs, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::ranges::sort(times);
-  return times[times.size() / 2];
-}
+using quell::bench::median_ms;
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) {
   return {text.begin(), text.end()};
