@@ -85,7 +85,7 @@ TEST(FittedSize, ScalesOnlyPicturesOverTheLimitKeepingTheAspect) {
 }
 
 TEST(DecodePicture, ScalesALargePngWithItsColours) {
-  const auto picture = decode_picture(bytes_of(test::png_picture(4000, 1000, 0x20a0e0ffu)));
+  const auto picture = decode_picture(bytes_of(test::png_picture(2400, 600, 0x20a0e0ffu)));
   ASSERT_TRUE(picture) << picture.error();
   EXPECT_EQ(picture->width, 1920);
   EXPECT_EQ(picture->height, 480);
