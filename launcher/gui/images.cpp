@@ -3,9 +3,11 @@
 #include <openssl/evp.h>
 #include <stb_image.h>
 #include <stb_image_resize.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -58,13 +60,16 @@ bool is_fresh(const fs::path& file) {
   return age >= fs::file_time_type::duration::zero() && age < PICTURE_CACHE_LIFETIME;
 }
 
-// Stores a download: written to "<file>.part", then renamed into place.
-// Every failure only loses the caching.
+// Stores a download: written to a ".part" file of its own, then renamed
+// into place, so that two fetches of the same address (two keys, or two
+// launchers) never write into one file. Every failure only loses the
+// caching.
 void store_in_cache(const fs::path& file, const std::string& bytes) {
+  static std::atomic<std::uint64_t> writes{0};
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   fs::path part = file;
-  part += ".part";
+  part += fmt::format(".{}-{}.part", ::getpid(), writes.fetch_add(1));
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     if (!out) return;

@@ -150,7 +150,8 @@ TEST_F(PictureFetch, DownloadsOnceThenServesFromTheDisk) {
   EXPECT_EQ(server.count("/pic.png"), 1u);
   EXPECT_EQ(cache_file().filename().string().size(), 32u);
   EXPECT_EQ(test::read_file(cache_file()), picture);
-  EXPECT_FALSE(fs::exists(cache_file().string() + ".part"));
+  // Only the finished file is left: no ".part" file.
+  EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
 
   auto second = load();
   ASSERT_TRUE(second) << second.error();
