@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/timing.hpp"
 #include "launcher/http.hpp"
 #include "launcher/manifest.hpp"
 #include "launcher/manifest_source.hpp"
@@ -19,18 +20,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double median_ms(int runs, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using quell::bench::median_ms;
 
 // A manifest just under the 4 MiB limit: news with long bodies, many worlds.
 std::string big_manifest() {

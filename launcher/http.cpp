@@ -15,9 +15,11 @@ using Clock = std::chrono::steady_clock;
 
 struct Client::Handle {
   CURL* curl = nullptr;
-  Handle() : curl(curl_easy_init()) {}
+  CURLM* multi = nullptr;  // drives the transfer so waits stay short
+  Handle() : curl(curl_easy_init()), multi(curl_multi_init()) {}
   ~Handle() {
     if (curl) curl_easy_cleanup(curl);
+    if (multi) curl_multi_cleanup(multi);
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -158,6 +160,34 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return t->body_data(std::string_view(data, size * count)) ? size * count : 0;
 }
 
+// Runs the transfer, waking at least every 100 ms so that the cancel flag and
+// the time-outs are noticed promptly even while the server sends nothing
+// (libcurl's own progress calls come only about once a second then).
+CURLcode perform_watched(CURLM* multi, CURL* c, Transfer& t) {
+  if (curl_multi_add_handle(multi, c) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == c) result = msg->data.result;
+      break;
+    }
+    if (!t.tick()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+  }
+  curl_multi_remove_handle(multi, c);
+  return result;
+}
+
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer*>(user)->tick() ? 0 : 1;
 }
@@ -246,7 +276,8 @@ Client& Client::operator=(Client&&) noexcept = default;
 
 Result Client::stream(const Request& request, const StreamHooks& hooks) {
   if (!handle_) handle_ = std::make_unique<Handle>();
-  if (!handle_->curl) return std::unexpected(std::string("couldn't start an HTTP transfer"));
+  if (!handle_->curl || !handle_->multi)
+    return std::unexpected(std::string("couldn't start an HTTP transfer"));
   CURL* c = handle_->curl;
   curl_easy_reset(c);  // keeps the connection cache
 
@@ -255,7 +286,7 @@ Result Client::stream(const Request& request, const StreamHooks& hooks) {
   Transfer t{config_, hooks, request.cancel};
   char error_buffer[CURL_ERROR_SIZE] = {};
   set_options(c, config_, request, headers.list, t, error_buffer);
-  const CURLcode code = curl_easy_perform(c);
+  const CURLcode code = perform_watched(handle_->multi, c, t);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
 
   if (code == CURLE_OK) {

@@ -10,7 +10,12 @@ build="$here/build/asan"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELL_SANITIZE=ON >/dev/null
 cmake --build "$build"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+# intercept_tls_get_addr=0: the sanitizer's record of dynamic TLS blocks goes
+# stale in processes that load the GL drivers (glibc 2.36, GCC 12), and the
+# leak check at exit then scans a bogus range and dies ("Tracer caught
+# signal 11" in ScanRangeForPointers). Without that record the check skips
+# dynamic TLS; static TLS and every stack are still scanned.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 exec "$here/scripts/with-test-services.sh" \

@@ -1,9 +1,11 @@
 // The picture cache's slots and inbox: what the window frame turns into
-// textures at the start of every frame. Fetch threads push their results
-// into the inbox under its lock; only the UI thread touches the slots.
+// textures at the start of every frame. Fetch threads (images.hpp) push
+// their results into the inbox under its lock; only the UI thread touches
+// the slots.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "launcher/gui/repaint.hpp"
 #include "launcher/gui/toolkit/textures.hpp"
 
 namespace quell::gui {
@@ -46,6 +49,10 @@ class ImageInbox {
 };
 
 struct ImageCache {
+  std::string base;                      // the manifest source, for relative references
+  std::filesystem::path cache_folder;    // where downloaded pictures are kept
+  std::shared_ptr<Repainter> repainter;  // asked by the fetch threads; may be none
+  // One slot per reference key ever requested; never evicted.
   std::unordered_map<std::string, ImageSlot> slots;
   std::shared_ptr<ImageInbox> inbox = std::make_shared<ImageInbox>();
 };

@@ -1,0 +1,292 @@
+#include "launcher/gui/images.hpp"
+
+#include <openssl/evp.h>
+#include <stb_image.h>
+#include <stb_image_resize.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "launcher/http.hpp"
+#include "launcher/manifest_source.hpp"
+#include "launcher/paths.hpp"
+#include "tarn_shared/text.hpp"
+
+namespace quell::assets {
+// Embedded at build time (launcher/gui/CMakeLists.txt).
+std::span<const unsigned char> picture_hero();
+std::span<const unsigned char> picture_account();
+std::span<const unsigned char> picture_worlds();
+std::span<const unsigned char> picture_news_opening();
+std::span<const unsigned char> picture_news_bounty();
+std::span<const unsigned char> picture_news_pets();
+std::span<const unsigned char> picture_news_skills();
+std::span<const unsigned char> picture_news_bikes();
+std::span<const unsigned char> picture_news_members();
+}  // namespace quell::assets
+
+namespace quell::gui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::expected<Bytes, std::string> read_whole_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::unexpected(fmt::format("can't open {}", file.string()));
+  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::unexpected(fmt::format("can't read {}", file.string()));
+  return bytes;
+}
+
+// Fresh: the modification time is readable, not in the future, and less
+// than the cache lifetime back.
+bool is_fresh(const fs::path& file) {
+  std::error_code ec;
+  const auto modified = fs::last_write_time(file, ec);
+  if (ec) return false;
+  const auto age = fs::file_time_type::clock::now() - modified;
+  return age >= fs::file_time_type::duration::zero() && age < PICTURE_CACHE_LIFETIME;
+}
+
+// Stores a download: written to a ".part" file of its own, then renamed
+// into place, so that two fetches of the same address (two keys, or two
+// launchers) never write into one file. Every failure only loses the
+// caching.
+void store_in_cache(const fs::path& file, const std::string& bytes) {
+  static std::atomic<std::uint64_t> writes{0};
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  fs::path part = file;
+  part += fmt::format(".{}-{}.part", ::getpid(), writes.fetch_add(1));
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) return;
+  }
+  fs::rename(part, file, ec);
+}
+
+std::expected<std::string, std::string> download(const std::string& url) {
+  http::Client client(http::standard_config());
+  auto response = client.get(url, PICTURE_BODY_LIMIT);
+  if (!response) return std::unexpected(response.error());
+  if (response->status != 200) return std::unexpected(http::status_text(response->status));
+  if (response->body_error) return std::unexpected(*response->body_error);
+  return std::move(response->body);
+}
+
+Bytes to_bytes(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+// The bytes of a web picture: the fresh cache file, else a download (kept
+// in the cache), else a stale cache file.
+std::expected<Bytes, std::string> web_picture_bytes(const fs::path& cache_folder,
+                                                    const std::string& url) {
+  const fs::path cached = picture_cache_file(cache_folder, url);
+  if (is_fresh(cached)) {
+    if (auto bytes = read_whole_file(cached)) return bytes;
+  }
+  auto body = download(url);
+  if (body) {
+    store_in_cache(cached, *body);
+    return to_bytes(*body);
+  }
+  if (auto bytes = read_whole_file(cached)) return bytes;
+  return std::unexpected(body.error());
+}
+
+bool is_png(std::span<const std::uint8_t> bytes) {
+  static constexpr std::array<std::uint8_t, 8> signature{0x89, 'P',  'N',  'G',
+                                                         '\r', '\n', 0x1a, '\n'};
+  return bytes.size() >= signature.size() &&
+         std::equal(signature.begin(), signature.end(), bytes.begin());
+}
+
+bool is_jpeg(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
+}
+
+ColorImage scale_down(ColorImage picture) {
+  const PictureSize size = fitted_size(picture.width, picture.height);
+  if (size.width == picture.width && size.height == picture.height) return picture;
+  ColorImage scaled{size.width, size.height,
+                    Bytes(static_cast<std::size_t>(size.width) * size.height * 4)};
+  stbir_resize_uint8_generic(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
+                             scaled.rgba.data(), size.width, size.height, size.width * 4, 4, 3, 0,
+                             STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR,
+                             nullptr);
+  return scaled;
+}
+
+std::string hex_sha256(std::string_view text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
+struct BuiltinPicture {
+  std::string_view name;
+  std::span<const unsigned char> (*bytes)();
+};
+
+constexpr std::array<BuiltinPicture, 9> BUILTIN_PICTURES{{
+    {"hero", assets::picture_hero},
+    {"account", assets::picture_account},
+    {"worlds", assets::picture_worlds},
+    {"news_opening", assets::picture_news_opening},
+    {"news_bounty", assets::picture_news_bounty},
+    {"news_pets", assets::picture_news_pets},
+    {"news_skills", assets::picture_news_skills},
+    {"news_bikes", assets::picture_news_bikes},
+    {"news_members", assets::picture_news_members},
+}};
+
+constexpr std::array<std::string_view, 9> BUILTIN_PICTURE_NAMES = [] {
+  std::array<std::string_view, 9> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = BUILTIN_PICTURES[i].name;
+  return names;
+}();
+
+}  // namespace
+
+fs::path image_cache_dir() {
+  return data_dir() / "cache" / "images";
+}
+
+ImageCache make_image_cache(std::string base, fs::path cache_folder,
+                            std::shared_ptr<Repainter> repainter) {
+  ImageCache cache;
+  cache.base = std::move(base);
+  cache.cache_folder = std::move(cache_folder);
+  cache.repainter = std::move(repainter);
+  return cache;
+}
+
+ImageSlot image_get_or_fetch(ImageCache& cache, std::string_view reference) {
+  const std::string key(tarn_shared::trim_white_space(reference));
+  if (key.empty()) return {ImageSlot::State::Failed, {}};
+  if (const auto it = cache.slots.find(key); it != cache.slots.end()) return it->second;
+  try {
+    std::thread(fetch_image, cache.base, cache.cache_folder, key, cache.inbox, cache.repainter)
+        .detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the picture is unavailable for this run.
+    log_line(fmt::format("image unavailable: {}", key));
+    cache.slots.emplace(key, ImageSlot{ImageSlot::State::Failed, {}});
+    return {ImageSlot::State::Failed, {}};
+  }
+  cache.slots.emplace(key, ImageSlot{ImageSlot::State::Loading, {}});
+  return {ImageSlot::State::Loading, {}};
+}
+
+ImageSlot image_or_fallback(ImageCache& cache, const std::optional<std::string>& reference,
+                            std::string_view fallback) {
+  if (reference && !tarn_shared::trim_white_space(*reference).empty()) {
+    ImageSlot slot = image_get_or_fetch(cache, *reference);
+    if (slot.state != ImageSlot::State::Failed) return slot;
+  }
+  return image_get_or_fetch(cache, fallback);
+}
+
+void fetch_image(std::string base, fs::path cache_folder, std::string key,
+                 std::shared_ptr<ImageInbox> inbox, std::shared_ptr<Repainter> repainter) {
+  std::optional<ColorImage> picture;
+  try {
+    if (auto loaded = load_picture(base, cache_folder, key)) picture = std::move(*loaded);
+  } catch (const std::exception&) {
+    // Out of memory or a file system surprise: the picture is unavailable.
+  }
+  if (!picture) log_line(fmt::format("image unavailable: {}", key));
+  inbox->push(FetchedImage{std::move(key), std::move(picture)});
+  if (repainter) repainter->request_repaint();
+}
+
+std::expected<ColorImage, std::string> load_picture(std::string_view base,
+                                                    const fs::path& cache_folder,
+                                                    std::string_view key) {
+  if (const auto name = builtin_picture_name(key))
+    return decode_picture(builtin_picture_bytes(*name));
+  const std::string resolved = resolve_url(base, key);
+  std::expected<Bytes, std::string> bytes;
+  if (resolved.starts_with("http://") || resolved.starts_with("https://")) {
+    bytes = web_picture_bytes(cache_folder, resolved);
+  } else {
+    std::string_view path = resolved;
+    if (path.starts_with("file://")) path.remove_prefix(7);
+    bytes = read_whole_file(fs::path(std::string(path)));
+  }
+  if (!bytes) return std::unexpected(bytes.error());
+  return decode_picture(*bytes);
+}
+
+std::expected<ColorImage, std::string> decode_picture(std::span<const std::uint8_t> bytes) {
+  if (!is_png(bytes) && !is_jpeg(bytes)) return std::unexpected("not a PNG or JPEG picture");
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+    return std::unexpected("picture too large");
+  const int length = static_cast<int>(bytes.size());
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels))
+    return std::unexpected(fmt::format("can't decode the picture: {}", stbi_failure_reason()));
+  if (width <= 0 || height <= 0 ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > MAX_DECODED_PIXELS)
+    return std::unexpected(fmt::format("picture too large: {}x{}", width, height));
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4), stbi_image_free);
+  if (!pixels)
+    return std::unexpected(fmt::format("can't decode the picture: {}", stbi_failure_reason()));
+  const std::size_t size = static_cast<std::size_t>(width) * height * 4;
+  ColorImage picture{width, height, Bytes(pixels.get(), pixels.get() + size)};
+  return scale_down(std::move(picture));
+}
+
+PictureSize fitted_size(int width, int height) {
+  if (width <= MAX_PICTURE_SIDE && height <= MAX_PICTURE_SIDE) return {width, height};
+  const double factor =
+      std::min(double(MAX_PICTURE_SIDE) / width, double(MAX_PICTURE_SIDE) / height);
+  const auto side = [factor](int old) {
+    return std::max(1, static_cast<int>(std::lround(old * factor)));
+  };
+  return {side(width), side(height)};
+}
+
+std::optional<std::string_view> builtin_picture_name(std::string_view key) {
+  if (key.starts_with("bundled:")) key.remove_prefix(8);
+  if (key.ends_with(".jpg") || key.ends_with(".png")) key.remove_suffix(4);
+  for (const std::string_view name : builtin_picture_names())
+    if (name == key) return name;
+  return std::nullopt;
+}
+
+std::span<const std::uint8_t> builtin_picture_bytes(std::string_view name) {
+  for (const BuiltinPicture& picture : BUILTIN_PICTURES)
+    if (picture.name == name) return picture.bytes();
+  return {};
+}
+
+std::span<const std::string_view> builtin_picture_names() {
+  return BUILTIN_PICTURE_NAMES;
+}
+
+fs::path picture_cache_file(const fs::path& cache_folder, std::string_view url) {
+  return cache_folder / hex_sha256(url).substr(0, 32);
+}
+
+}  // namespace quell::gui

@@ -1,0 +1,41 @@
+#include "launcher/gui/shared_state.hpp"
+
+#include <utility>
+#include <variant>
+
+namespace quell::gui {
+
+SharedHandle make_shared_state(std::optional<Manifest> manifest,
+                               std::optional<InstallRecord> install) {
+  SharedState state;
+  state.manifest = std::move(manifest);
+  state.install = std::move(install);
+  return std::make_shared<SharedCell>(std::move(state));
+}
+
+PauseFlag make_pause_flag() {
+  return std::make_shared<std::atomic<bool>>(false);
+}
+
+void apply_progress(SharedCell& shared, Repainter& repainter, const Progress& event) {
+  {
+    auto state = shared.lock();
+    if (const auto* message = std::get_if<Progress::Message>(&event.event))
+      state->status = message->text;
+    else
+      state->progress = event;
+  }
+  repainter.request_repaint();
+}
+
+ProgressCallback progress_sink(SharedHandle shared, std::shared_ptr<Repainter> repainter) {
+  return [shared = std::move(shared), repainter = std::move(repainter)](const Progress& event) {
+    apply_progress(*shared, *repainter, event);
+  };
+}
+
+std::string_view running_text() {
+  return "Quellmoor is running. Good luck out there.";
+}
+
+}  // namespace quell::gui

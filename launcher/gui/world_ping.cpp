@@ -1,0 +1,152 @@
+#include "launcher/gui/world_ping.hpp"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <charconv>
+#include <memory>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "launcher/install/file_io.hpp"
+#include "tarn_shared/protocol/frame.hpp"
+#include "tarn_shared/protocol/server_message.hpp"
+#include "tarn_shared/text.hpp"
+
+namespace quell::gui {
+
+namespace protocol = tarn_shared::protocol;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Digits with an optional leading '+', 0 to 65535; '-' never.
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (const char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+struct AddrInfoDeleter {
+  void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
+};
+using AddrInfo = std::unique_ptr<addrinfo, AddrInfoDeleter>;
+
+// The first address the system's resolver gives for "host:port" or
+// "[v6]:port"; nothing on any failure.
+AddrInfo resolve(std::string_view address) {
+  const auto colon = address.rfind(':');
+  if (colon == address.npos) return nullptr;
+  const auto port = parse_port(address.substr(colon + 1));
+  if (!port) return nullptr;
+  std::string_view host = address.substr(0, colon);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+    hints.ai_family = AF_INET6;
+    hints.ai_flags |= AI_NUMERICHOST;
+  }
+  if (host.empty() || host.find('\0') != host.npos) return nullptr;
+  addrinfo* found = nullptr;
+  const std::string name(host);
+  const std::string service = std::to_string(*port);
+  if (::getaddrinfo(name.c_str(), service.c_str(), &hints, &found) != 0) return nullptr;
+  return AddrInfo(found);
+}
+
+bool set_blocking(int fd, bool blocking) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  return ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
+}
+
+// Waits until the non-blocking connect finishes, at most `limit`.
+bool finish_connect(int fd, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  pollfd waiting{fd, POLLOUT, 0};
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    const int n = ::poll(&waiting, 1, static_cast<int>(left.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  }
+}
+
+// A connected, blocking socket, or nothing.
+UniqueFd connect_to(const addrinfo& address, std::chrono::milliseconds limit) {
+  UniqueFd fd(::socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd.valid()) return UniqueFd();
+  if (::connect(fd.get(), address.ai_addr, address.ai_addrlen) != 0) {
+    if (errno != EINPROGRESS || !finish_connect(fd.get(), limit)) return UniqueFd();
+  }
+  if (!set_blocking(fd.get(), true)) return UniqueFd();
+  return fd;
+}
+
+void set_io_timeouts(int fd, std::chrono::milliseconds limit) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+  const timeval value{static_cast<time_t>(seconds.count()),
+                      static_cast<suseconds_t>((limit - seconds).count() * 1000)};
+  // A failure to set either is ignored.
+  (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
+  (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
+}
+
+// The Pong of one exchange on a connected socket, or nothing.
+std::optional<protocol::ServerMessage::Pong> exchange(int fd) {
+  // The request goes out on a second handle of the same socket.
+  UniqueFd writer(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!writer.valid()) return std::nullopt;
+  if (!protocol::write_frame(writer.get(), protocol::ClientMessage::Ping)) return std::nullopt;
+  const auto payload = protocol::read_frame(fd);
+  if (!payload) return std::nullopt;
+  const auto message = protocol::decode_server_message(*payload);
+  if (!message) return std::nullopt;
+  return message->pong();
+}
+
+}  // namespace
+
+std::string world_address(std::string_view host) {
+  const std::string_view trimmed = tarn_shared::trim_white_space(host);
+  const auto colon = trimmed.rfind(':');
+  if (colon != trimmed.npos && parse_port(trimmed.substr(colon + 1))) return std::string(trimmed);
+  return fmt::format("{}:{}", trimmed, DEFAULT_WORLD_PORT);
+}
+
+WorldStatus ping_world(const WorldEntry& world, const PingTimeouts& timeouts) {
+  const AddrInfo address = resolve(world_address(world.host));
+  if (!address) return {WorldStatus::Offline{}};
+  const auto started = Clock::now();
+  const UniqueFd socket = connect_to(*address, timeouts.connect);
+  if (!socket.valid()) return {WorldStatus::Offline{}};
+  set_io_timeouts(socket.get(), timeouts.io);
+  const auto pong = exchange(socket.get());
+  if (!pong) return {WorldStatus::Offline{}};
+  return {WorldStatus::Online{pong->players, pong->capacity, ping_ms(Clock::now() - started)}};
+}
+
+std::uint32_t ping_ms(Clock::duration elapsed) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  if (ms < 0) return 0;
+  return ms >= PING_CAP_MS ? PING_CAP_MS : static_cast<std::uint32_t>(ms);
+}
+
+}  // namespace quell::gui

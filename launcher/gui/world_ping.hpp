@@ -1,0 +1,45 @@
+// Asking one game world for its status: one Ping, one Pong, over a TCP
+// connection of its own, in the game's framed protocol.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "launcher/manifest.hpp"
+#include "tarn_shared/protocol/world_status.hpp"
+
+namespace quell::gui {
+
+using tarn_shared::protocol::WorldStatus;
+using tarn_shared::protocol::WorldStatusMap;
+
+// The port of a world whose host names no valid port.
+inline constexpr std::uint16_t DEFAULT_WORLD_PORT = 43594;
+// The largest stored ping_ms.
+inline constexpr std::uint32_t PING_CAP_MS = 9'999;
+
+// How long an exchange may wait: for the connection, and for each blocked
+// write or read. Tests shorten them.
+struct PingTimeouts {
+  std::chrono::milliseconds connect{2'000};
+  std::chrono::milliseconds io{2'000};
+};
+
+// The address text to resolve: the host trimmed of white space, unchanged
+// when the text after its last ':' is a valid port (digits with an optional
+// leading '+', 0 to 65535), else with ":43594" appended.
+std::string world_address(std::string_view host);
+
+// Online with the Pong's players and capacity and the time the exchange
+// took; Offline for every failure (resolution, connection, time-outs, a
+// closed connection, an oversized or malformed frame, any other message).
+// Blocks for the exchange; no lock is held and nothing is logged.
+WorldStatus ping_world(const WorldEntry& world, const PingTimeouts& timeouts = {});
+
+// The stored latency of an exchange that took `elapsed`: whole
+// milliseconds (truncated), at most PING_CAP_MS.
+std::uint32_t ping_ms(std::chrono::steady_clock::duration elapsed);
+
+}  // namespace quell::gui

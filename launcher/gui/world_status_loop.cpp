@@ -1,0 +1,66 @@
+#include "launcher/gui/world_status_loop.hpp"
+
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace quell::gui {
+
+namespace {
+
+using Result = std::pair<std::uint16_t, WorldStatus>;
+
+// The worlds of the held manifest, or nothing when the state is gone.
+std::optional<std::vector<WorldEntry>> copy_worlds(const std::weak_ptr<SharedCell>& weak) {
+  const SharedHandle shared = weak.lock();
+  if (!shared) return std::nullopt;
+  auto state = shared->lock();
+  return state->manifest ? state->manifest->worlds : std::vector<WorldEntry>{};
+}
+
+// Merges a pass's results in list order (a later duplicate id wins); false
+// when the state is gone.
+bool merge(const std::weak_ptr<SharedCell>& weak, const std::vector<Result>& results) {
+  const SharedHandle shared = weak.lock();
+  if (!shared) return false;
+  auto state = shared->lock();
+  for (const auto& [id, status] : results) state->worlds.insert_or_assign(id, status);
+  return true;
+}
+
+}  // namespace
+
+void world_status_loop(std::weak_ptr<SharedCell> shared, std::shared_ptr<Repainter> repainter,
+                       WorldLoopOptions options) {
+  if (!options.sleep)
+    options.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+  try {
+    for (;;) {
+      const auto worlds = copy_worlds(shared);
+      if (!worlds) return;
+      std::vector<Result> results;
+      results.reserve(worlds->size());
+      for (const WorldEntry& world : *worlds)
+        results.emplace_back(world.id, ping_world(world, options.ping));
+      if (!merge(shared, results)) return;
+      repainter->request_repaint();
+      options.sleep(worlds->empty() ? options.idle_pause : options.pass_pause);
+    }
+  } catch (const std::exception&) {
+    // Out of memory or a failing thread primitive: the statuses stay as
+    // they are for the rest of the run.
+  }
+}
+
+void start_world_status_loop(std::weak_ptr<SharedCell> shared,
+                             std::shared_ptr<Repainter> repainter) {
+  try {
+    std::thread(world_status_loop, std::move(shared), std::move(repainter), WorldLoopOptions{})
+        .detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the worlds stay unknown (shown as checking).
+  }
+}
+
+}  // namespace quell::gui

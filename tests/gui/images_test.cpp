@@ -1,0 +1,334 @@
+#include "launcher/gui/images.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/counting_repainter.hpp"
+#include "tests/support/http_server.hpp"
+#include "tests/support/pictures.hpp"
+#include "tests/support/scoped_log.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace quell::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::HttpServer;
+using test::Reply;
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+Reply picture_reply(std::string body, int status = 200) {
+  Reply reply;
+  reply.status = status;
+  reply.content_type = "image/png";
+  reply.body = std::move(body);
+  return reply;
+}
+
+TEST(BuiltinPictureName, AcceptsThePrefixAndOneSuffixOnly) {
+  struct Case {
+    std::string key;
+    std::optional<std::string_view> name;
+  };
+  const std::vector<Case> cases = {
+      {"hero", "hero"},
+      {"bundled:hero", "hero"},
+      {"hero.jpg", "hero"},
+      {"hero.png", "hero"},
+      {"bundled:news_pets.jpg", "news_pets"},
+      {"Hero", std::nullopt},
+      {"hero.jpeg", std::nullopt},
+      {"hero.jpg.jpg", std::nullopt},
+      {"bundled:bundled:hero", std::nullopt},
+      {"hero.jpg?x", std::nullopt},
+      {"pictures/hero.jpg", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(builtin_picture_name(c.key), c.name) << c.key;
+}
+
+TEST(BuiltinPictures, EveryOneDecodesAtItsListedSize) {
+  const std::vector<std::tuple<std::string_view, int, int>> sizes = {
+      {"hero", 1600, 702},        {"account", 1200, 507},    {"worlds", 1200, 508},
+      {"news_opening", 960, 540}, {"news_bounty", 960, 540}, {"news_pets", 960, 540},
+      {"news_skills", 960, 540},  {"news_bikes", 960, 540},  {"news_members", 960, 540},
+  };
+  ASSERT_EQ(builtin_picture_names().size(), sizes.size());
+  for (const auto& [name, width, height] : sizes) {
+    const auto picture = decode_picture(builtin_picture_bytes(name));
+    ASSERT_TRUE(picture) << name << ": " << picture.error();
+    EXPECT_EQ(picture->width, width) << name;
+    EXPECT_EQ(picture->height, height) << name;
+    EXPECT_EQ(picture->rgba.size(), std::size_t(width) * height * 4) << name;
+  }
+}
+
+TEST(FittedSize, ScalesOnlyPicturesOverTheLimitKeepingTheAspect) {
+  struct Case {
+    int width, height;
+    PictureSize fitted;
+  };
+  const std::vector<Case> cases = {
+      {4000, 1000, {1920, 480}}, {1920, 1920, {1920, 1920}}, {1000, 5000, {384, 1920}},
+      {10000, 1, {1920, 1}},     {800, 600, {800, 600}},     {3000, 2001, {1920, 1281}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fitted_size(c.width, c.height), c.fitted) << c.width << "x" << c.height;
+}
+
+TEST(DecodePicture, ScalesALargePngWithItsColours) {
+  const auto picture = decode_picture(bytes_of(test::png_picture(2400, 600, 0x20a0e0ffu)));
+  ASSERT_TRUE(picture) << picture.error();
+  EXPECT_EQ(picture->width, 1920);
+  EXPECT_EQ(picture->height, 480);
+  // A flat colour stays that colour through the filter.
+  const std::size_t middle = (std::size_t(240) * 1920 + 960) * 4;
+  EXPECT_EQ(picture->rgba[middle + 0], 0x20);
+  EXPECT_EQ(picture->rgba[middle + 1], 0xa0);
+  EXPECT_EQ(picture->rgba[middle + 2], 0xe0);
+  EXPECT_EQ(picture->rgba[middle + 3], 0xff);
+}
+
+TEST(DecodePicture, ReadsJpegAsOpaqueRgba) {
+  const auto picture = decode_picture(bytes_of(test::jpeg_picture(30, 20)));
+  ASSERT_TRUE(picture) << picture.error();
+  EXPECT_EQ(picture->width, 30);
+  EXPECT_EQ(picture->height, 20);
+  EXPECT_EQ(picture->rgba[3], 0xff);
+}
+
+TEST(DecodePicture, RefusesWhatIsNotAUsablePicture) {
+  const std::string png = test::png_picture(64, 64);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"empty", ""},
+      {"text", "<html>not found</html>"},
+      {"GIF", "GIF89a\x01\x00\x01\x00\x00\x00\x00;"},
+      {"truncated PNG", png.substr(0, png.size() / 2)},
+      {"bomb header", test::png_header_only(8000, 8000)},
+      {"zero width", test::png_header_only(0, 10)},
+  };
+  for (const auto& [what, bytes] : cases) EXPECT_FALSE(decode_picture(bytes_of(bytes))) << what;
+  EXPECT_EQ(decode_picture(bytes_of(test::png_header_only(8000, 8000))).error(),
+            "picture too large: 8000x8000");
+}
+
+// A picture server, a cache folder and the URL of one picture.
+class PictureFetch : public ::testing::Test {
+ protected:
+  void SetUp() override { server.reply("/pic.png", picture_reply(picture)); }
+
+  fs::path cache_file() const { return picture_cache_file(cache, url); }
+
+  // Writes a picture of another size into the cache, `age` old.
+  void write_cached(std::chrono::hours age) {
+    fs::create_directories(cache);
+    test::write_file(cache_file(), test::png_picture(7, 7));
+    fs::last_write_time(cache_file(), fs::file_time_type::clock::now() - age);
+  }
+
+  std::expected<ColorImage, std::string> load() { return load_picture("", cache, url); }
+
+  test::TempDir temp;
+  fs::path cache = temp / "cache" / "images";
+  HttpServer server;
+  std::string url = server.url("/pic.png");
+  std::string picture = test::png_picture(12, 10);
+};
+
+TEST_F(PictureFetch, DownloadsOnceThenServesFromTheDisk) {
+  auto first = load();
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->width, 12);
+  EXPECT_EQ(server.count("/pic.png"), 1u);
+  EXPECT_EQ(cache_file().filename().string().size(), 32u);
+  EXPECT_EQ(test::read_file(cache_file()), picture);
+  // Only the finished file is left: no ".part" file.
+  EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
+
+  auto second = load();
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(second->width, 12);
+  EXPECT_EQ(server.count("/pic.png"), 1u);
+}
+
+TEST_F(PictureFetch, SevenDayRuleWithStaleFallback) {
+  struct Case {
+    std::string what;
+    std::chrono::hours age;
+    bool server_up;
+    int width;  // 7: the cached picture, 12: the download, 0: failure
+    std::size_t requests;
+  };
+  const std::vector<Case> cases = {
+      {"six days old", 24h * 6, true, 7, 0},
+      {"eight days old", 24h * 8, true, 12, 1},
+      {"eight days old, server down", 24h * 8, false, 7, 1},
+      {"in the future", -24h, true, 12, 1},
+  };
+  for (const Case& c : cases) {
+    HttpServer fresh_server;
+    url = fresh_server.url("/pic.png");
+    if (c.server_up) fresh_server.reply("/pic.png", picture_reply(picture));
+    write_cached(c.age);
+    auto loaded = load();
+    ASSERT_TRUE(loaded) << c.what << ": " << loaded.error();
+    EXPECT_EQ(loaded->width, c.width) << c.what;
+    EXPECT_EQ(fresh_server.count("/pic.png"), c.requests) << c.what;
+  }
+}
+
+TEST_F(PictureFetch, OnlyAWholeStatus200BodyCounts) {
+  struct Case {
+    std::string what;
+    Reply reply;
+  };
+  Reply cut = picture_reply(picture);
+  cut.cut_after = picture.size() / 2;
+  const std::vector<Case> cases = {
+      {"404 with a picture", picture_reply(picture, 404)},
+      {"over 12 MiB", picture_reply(std::string(PICTURE_BODY_LIMIT + 1, 'x'))},
+      {"cut short", cut},
+  };
+  for (const Case& c : cases) {
+    server.reply("/pic.png", c.reply);
+    EXPECT_FALSE(load()) << c.what;
+  }
+  EXPECT_FALSE(fs::exists(cache_file()));
+  // A cached copy, even a stale one, still serves when the download fails.
+  server.reply("/pic.png", picture_reply(picture, 404));
+  write_cached(24h * 30);
+  auto stale = load();
+  ASSERT_TRUE(stale) << stale.error();
+  EXPECT_EQ(stale->width, 7);
+}
+
+TEST_F(PictureFetch, ResolvesRelativeReferencesAndReadsLocalFiles) {
+  server.reply("/news/a.png", picture_reply(test::png_picture(5, 4)));
+  auto relative = load_picture(server.url("/manifest.json"), cache, "news/a.png");
+  ASSERT_TRUE(relative) << relative.error();
+  EXPECT_EQ(relative->width, 5);
+
+  test::write_file(temp / "local.png", test::png_picture(3, 2));
+  for (const std::string& key :
+       {(temp / "local.png").string(), "file://" + (temp / "local.png").string()}) {
+    auto local = load_picture("", cache, key);
+    ASSERT_TRUE(local) << key << ": " << local.error();
+    EXPECT_EQ(local->width, 3);
+  }
+  auto beside = load_picture((temp / "manifest.json").string(), cache, "local.png");
+  ASSERT_TRUE(beside) << beside.error();
+  EXPECT_FALSE(load_picture("", cache, (temp / "missing.png").string()));
+  // Only the web picture went into the disk cache.
+  EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
+}
+
+// A cache with a counting repainter. The window's drain needs a renderer;
+// here each result becomes a slot directly, with a texture of its size.
+class ImageCacheFlow : public ::testing::Test {
+ protected:
+  // Waits for `results` fetch results in all, then stores the new ones.
+  void settle(std::size_t results) {
+    ASSERT_TRUE(repainter->wait_for(results));
+    for (FetchedImage& fetched : cache.inbox->take()) {
+      ImageSlot& slot = cache.slots[fetched.key];
+      if (!fetched.picture) {
+        slot = {ImageSlot::State::Failed, {}};
+        continue;
+      }
+      const auto handle = static_cast<std::uint32_t>(++uploads);
+      slot = {ImageSlot::State::Ready, ui::Texture{handle, fetched.picture->width,
+                                                   fetched.picture->height, "img:" + fetched.key}};
+    }
+  }
+
+  static bool loading(const ImageSlot& slot) { return slot.state == ImageSlot::State::Loading; }
+  static bool failed(const ImageSlot& slot) { return slot.state == ImageSlot::State::Failed; }
+  static int width(const ImageSlot& slot) {
+    return slot.state == ImageSlot::State::Ready ? slot.texture.width : -1;
+  }
+
+  test::TempDir temp;
+  test::ScopedLog log{temp.path()};
+  HttpServer server;
+  std::shared_ptr<test::CountingRepainter> repainter = std::make_shared<test::CountingRepainter>();
+  ImageCache cache = make_image_cache(server.url("/manifest.json"), temp / "images", repainter);
+  std::size_t uploads = 0;
+};
+
+TEST_F(ImageCacheFlow, OneSlotAndOneFetchPerTrimmedKey) {
+  server.reply("/a.png", picture_reply(test::png_picture(4, 4)));
+  EXPECT_TRUE(loading(image_get_or_fetch(cache, " a.png\t")));
+  EXPECT_TRUE(loading(image_get_or_fetch(cache, "a.png")));
+  EXPECT_TRUE(any_image_loading(cache));
+  settle(1);
+
+  const ImageSlot slot = image_get_or_fetch(cache, "a.png  ");
+  ASSERT_EQ(slot.state, ImageSlot::State::Ready);
+  EXPECT_EQ(slot.texture.width, 4);
+  EXPECT_EQ(slot.texture.name, "img:a.png");
+  EXPECT_EQ(uploads, 1u);
+  EXPECT_EQ(server.count("/a.png"), 1u);
+  EXPECT_FALSE(any_image_loading(cache));
+  EXPECT_EQ(cache.slots.size(), 1u);
+}
+
+TEST_F(ImageCacheFlow, BlankReferencesFailWithoutAFetchOrALogLine) {
+  EXPECT_TRUE(failed(image_get_or_fetch(cache, "")));
+  EXPECT_TRUE(failed(image_get_or_fetch(cache, " \n ")));
+  EXPECT_TRUE(cache.slots.empty());
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(ImageCacheFlow, AFailedFetchFailsItsSlotOnlyAndIsLogged) {
+  server.reply("/good.png", picture_reply(test::png_picture(2, 2)));
+  server.reply("/huge.png", picture_reply(test::png_header_only(9000, 9000)));
+  image_get_or_fetch(cache, "good.png");
+  image_get_or_fetch(cache, "missing.png");
+  image_get_or_fetch(cache, "huge.png");
+  settle(3);
+
+  EXPECT_EQ(width(image_get_or_fetch(cache, "good.png")), 2);
+  EXPECT_TRUE(failed(image_get_or_fetch(cache, "missing.png")));
+  EXPECT_TRUE(failed(image_get_or_fetch(cache, "huge.png")));
+  const std::string text = log.text();
+  EXPECT_NE(text.find("] image unavailable: missing.png\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("] image unavailable: huge.png\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("good.png"), std::string::npos) << text;
+  // Final: a failed key is not fetched again in this run.
+  EXPECT_TRUE(failed(image_get_or_fetch(cache, "missing.png")));
+  EXPECT_EQ(server.count("/missing.png"), 1u);
+}
+
+TEST_F(ImageCacheFlow, FallbackOnlyForMissingBlankOrFailedReferences) {
+  server.reply("/slow.png", [] {
+    Reply reply = picture_reply(test::png_picture(2, 2));
+    reply.head_delay = 300ms;
+    return reply;
+  }());
+  // Loading stays loading: the fallback is not asked for.
+  EXPECT_TRUE(loading(image_or_fallback(cache, "slow.png", "hero")));
+  EXPECT_FALSE(cache.slots.contains("hero"));
+  // Missing and blank references take the built-in picture.
+  EXPECT_TRUE(loading(image_or_fallback(cache, std::nullopt, "hero")));
+  EXPECT_TRUE(loading(image_or_fallback(cache, "  ", "hero")));
+  EXPECT_TRUE(loading(image_or_fallback(cache, "missing.png", "news_pets")));
+  settle(3);
+
+  EXPECT_EQ(width(image_or_fallback(cache, std::nullopt, "hero")), 1600);
+  EXPECT_EQ(width(image_or_fallback(cache, "slow.png", "hero")), 2);
+  // The reference has failed now: its fallback is fetched in its place.
+  EXPECT_TRUE(loading(image_or_fallback(cache, "missing.png", "news_pets")));
+  settle(4);
+  EXPECT_EQ(width(image_or_fallback(cache, "missing.png", "news_pets")), 960);
+}
+
+}  // namespace
+}  // namespace quell::gui

@@ -1,0 +1,148 @@
+#include "launcher/gui/world_ping.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/hex.hpp"
+#include "tests/support/http_server.hpp"
+#include "tests/support/world_server.hpp"
+
+namespace quell::gui {
+namespace {
+
+using namespace std::chrono_literals;
+using test::WorldServer;
+
+// Short waits: a silent world gives up after 300 ms instead of 2 s.
+constexpr PingTimeouts kShort{2'000ms, 300ms};
+
+WorldEntry world_at(std::string host) {
+  return WorldEntry{1, "Ashfall", std::move(host), false, "", ""};
+}
+
+WorldStatus online(std::uint32_t players, std::uint32_t capacity, const WorldStatus& measured) {
+  const auto* got = std::get_if<WorldStatus::Online>(&measured.state);
+  return {WorldStatus::Online{players, capacity, got ? got->ping_ms : 0}};
+}
+
+const WorldStatus kOffline{WorldStatus::Offline{}};
+
+TEST(WorldAddress, AppendsTheDefaultPortUnlessTheHostEndsInAValidOne) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"play.example", "play.example:43594"},
+      {"  play.example \t\n", "play.example:43594"},
+      {"play.example:5000", "play.example:5000"},
+      {" play.example:5000 ", "play.example:5000"},
+      {"play.example:+80", "play.example:+80"},
+      {"play.example:0", "play.example:0"},
+      {"play.example:65535", "play.example:65535"},
+      {"play.example:65536", "play.example:65536:43594"},
+      {"play.example:99999", "play.example:99999:43594"},
+      {"play.example:", "play.example::43594"},
+      {"play.example:+", "play.example:+:43594"},
+      {"play.example:-1", "play.example:-1:43594"},
+      {"play.example:8o", "play.example:8o:43594"},
+      {"[::1]", "[::1]:43594"},
+      {"::1", "::1"},
+      {"\xc2\xa0"
+       "10.0.0.1\xe3\x80\x80",
+       "10.0.0.1:43594"},  // Unicode white space
+      {"", ":43594"},
+  };
+  for (const auto& [host, address] : cases) EXPECT_EQ(world_address(host), address) << host;
+}
+
+TEST(PingMs, WholeMillisecondsTruncatedAndCapped) {
+  const std::vector<std::pair<std::chrono::nanoseconds, std::uint32_t>> cases = {
+      {0ns, 0},
+      {41'900'000ns, 41},
+      {999'999ns, 0},
+      {9'998'999'999ns, 9'998},
+      {9'999'000'000ns, 9'999},
+      {12'345'600'000ns, 9'999},
+      {std::chrono::nanoseconds::max(), 9'999},
+  };
+  for (const auto& [elapsed, ms] : cases) EXPECT_EQ(ping_ms(elapsed), ms) << elapsed.count();
+}
+
+TEST(PingWorld, OnlineWithThePongsCounts) {
+  WorldServer server(5, 100);
+  for (const std::string& host : {server.host(), "  " + server.host() + "\n",
+                                  "127.0.0.1:+" + std::to_string(server.port())}) {
+    const WorldStatus status = ping_world(world_at(host), kShort);
+    EXPECT_EQ(status, online(5, 100, status)) << host;
+    EXPECT_LT(std::get<WorldStatus::Online>(status.state).ping_ms, 2'000u) << host;
+  }
+  EXPECT_EQ(server.connections(), 3u);
+  server.answer(1'203, 2'000);
+  const WorldStatus busy = ping_world(world_at(server.host()), kShort);
+  EXPECT_EQ(busy, online(1'203, 2'000, busy));
+}
+
+TEST(PingWorld, TheSpecimenPongPayload) {
+  WorldServer server;
+  server.reply_payload(test::hex("02 05 64 00"));
+  const WorldStatus status = ping_world(world_at(server.host()), kShort);
+  EXPECT_EQ(status, online(5, 100, status));
+}
+
+TEST(PingWorld, ASlowAnswerIsTimedWhole) {
+  WorldServer server(7, 70);
+  server.slow(40ms);  // 8 bytes, 40 ms before each
+  const WorldStatus status = ping_world(world_at(server.host()), kShort);
+  ASSERT_EQ(status, online(7, 70, status));
+  EXPECT_GE(std::get<WorldStatus::Online>(status.state).ping_ms, 300u);
+}
+
+TEST(PingWorld, OfflineForEveryFailure) {
+  struct Case {
+    std::string what;
+    std::function<void(WorldServer&)> behave;
+  };
+  const std::vector<Case> cases = {
+      {"silent", [](WorldServer& s) { s.silent(); }},
+      {"another variant", [](WorldServer& s) { s.reply_payload(test::hex("01 04 62 75 73 79")); }},
+      {"variant out of range", [](WorldServer& s) { s.reply_payload(test::hex("18")); }},
+      {"truncated pong", [](WorldServer& s) { s.reply_payload(test::hex("02 05")); }},
+      {"empty payload", [](WorldServer& s) { s.reply_payload({}); }},
+      {"oversized frame", [](WorldServer& s) { s.oversized(); }},
+      {"hang-up", [](WorldServer& s) { s.hang_up(); }},
+  };
+  for (const Case& c : cases) {
+    WorldServer server;
+    c.behave(server);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ping_world(world_at(server.host()), kShort), kOffline) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.what;
+    EXPECT_EQ(server.connections(), 1u) << c.what;
+  }
+}
+
+TEST(PingWorld, ASilentWorldIsOfflineOnceTheReadTimeOutRunsOut) {
+  WorldServer server;
+  server.silent();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(ping_world(world_at(server.host()), kShort), kOffline);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
+}
+
+// Only hosts that need no name server: tests send nothing off this machine.
+TEST(PingWorld, OfflineWithoutAnAnswerer) {
+  const std::string port = std::to_string(test::closed_port());
+  for (const std::string& host :
+       std::vector<std::string>{"127.0.0.1:" + port, "[nonsense]:80", "[127.0.0.1]:80", ""})
+    EXPECT_EQ(ping_world(world_at(host), kShort), kOffline) << host;
+}
+
+TEST(PingWorld, BracketedIpv6Loopback) {
+  if (!WorldServer::ipv6_available()) GTEST_SKIP() << "no IPv6 loopback here";
+  WorldServer server(3, 30, WorldServer::Family::V6);
+  const WorldStatus status = ping_world(world_at(server.host()), kShort);
+  EXPECT_EQ(status, online(3, 30, status));
+}
+
+}  // namespace
+}  // namespace quell::gui

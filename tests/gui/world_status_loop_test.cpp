@@ -1,0 +1,144 @@
+#include "launcher/gui/world_status_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tests/support/counting_repainter.hpp"
+#include "tests/support/http_server.hpp"
+#include "tests/support/world_server.hpp"
+
+namespace quell::gui {
+namespace {
+
+using namespace std::chrono_literals;
+using test::WorldServer;
+
+const WorldStatus kOffline{WorldStatus::Offline{}};
+
+bool is_online(const WorldStatus& status, std::uint32_t players, std::uint32_t capacity) {
+  const auto* online = std::get_if<WorldStatus::Online>(&status.state);
+  return online && online->players == players && online->capacity == capacity;
+}
+
+Manifest manifest_of(std::vector<WorldEntry> worlds) {
+  Manifest manifest;
+  manifest.version = "1.0.0";
+  manifest.worlds = std::move(worlds);
+  return manifest;
+}
+
+WorldEntry entry(std::uint16_t id, std::string host) {
+  return WorldEntry{id, "World", std::move(host), false, "", ""};
+}
+
+// A loop run on the test's own thread with recorded pauses: `on_pause` runs
+// at each pause and may change the state or drop the test's reference (the
+// only strong one), which ends the loop at its next pass.
+class WorldLoop : public ::testing::Test {
+ protected:
+  void run(std::function<void(std::size_t pause_number)> on_pause) {
+    WorldLoopOptions options;
+    options.ping = {2'000ms, 300ms};
+    options.sleep = [&](std::chrono::milliseconds pause) {
+      pauses.push_back(pause);
+      on_pause(pauses.size());
+    };
+    world_status_loop(shared, repainter, options);
+  }
+
+  SharedHandle shared = make_shared_state(std::nullopt, std::nullopt);
+  std::shared_ptr<test::CountingRepainter> repainter = std::make_shared<test::CountingRepainter>();
+  std::vector<std::chrono::milliseconds> pauses;
+};
+
+TEST_F(WorldLoop, LooksEveryTwoSecondsUntilAManifestWithWorldsIsHeld) {
+  WorldServer world(5, 100);
+  SharedHandle keep = shared;
+  run([&](std::size_t n) {
+    if (n == 2) keep->lock()->manifest = manifest_of({});
+    if (n == 3) keep->lock()->manifest = manifest_of({entry(4, world.host())});
+    if (n == 4) shared.reset(), keep.reset();
+  });
+  EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{2s, 2s, 2s, 30s}));
+  EXPECT_EQ(world.connections(), 1u);
+  EXPECT_EQ(repainter->count(), 4u);
+}
+
+TEST_F(WorldLoop, OnePassAsksEveryWorldAndMergesInListOrder) {
+  WorldServer up(412, 2'000), silent, wrong, oversized, later_duplicate(9, 90);
+  silent.silent();
+  wrong.reply_payload({0x01, 0x00});
+  oversized.oversized();
+  const std::string closed = "127.0.0.1:" + std::to_string(test::closed_port());
+  shared->lock()->manifest =
+      manifest_of({entry(1, up.host()), entry(2, silent.host()), entry(3, wrong.host()),
+                   entry(4, oversized.host()), entry(5, closed), entry(6, up.host()),
+                   entry(6, later_duplicate.host())});
+  shared->lock()->worlds[77] = WorldStatus{WorldStatus::Online{1, 2, 3}};  // not listed any more
+
+  std::optional<tarn_shared::protocol::WorldStatusMap> after_pass;
+  run([&](std::size_t) {
+    after_pass = shared->lock()->worlds;
+    shared.reset();
+  });
+  ASSERT_TRUE(after_pass);
+  const auto& worlds = *after_pass;
+  EXPECT_EQ(worlds.size(), 7u);
+  EXPECT_TRUE(is_online(worlds.at(1), 412, 2'000));
+  for (const std::uint16_t id : {2, 3, 4, 5}) EXPECT_EQ(worlds.at(id), kOffline) << id;
+  EXPECT_TRUE(is_online(worlds.at(6), 9, 90));
+  EXPECT_TRUE(is_online(worlds.at(77), 1, 2));  // entries are never removed
+  EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>{30s});
+  EXPECT_EQ(repainter->count(), 1u);
+}
+
+TEST_F(WorldLoop, NeverHoldsTheLockWhileAWorldIsSilent) {
+  WorldServer silent, next(1, 10);
+  silent.silent();
+  shared->lock()->manifest = manifest_of({entry(1, silent.host()), entry(2, next.host())});
+  std::weak_ptr<SharedCell> weak = shared;
+  std::thread loop([&] { run([&](std::size_t) { shared.reset(); }); });
+  // While the first world keeps the loop waiting, the state can be locked,
+  // and even held until the loop has moved on to the second world.
+  while (silent.connections() == 0) std::this_thread::sleep_for(1ms);
+  {
+    SharedHandle held = weak.lock();
+    ASSERT_TRUE(held);
+    auto state = held->lock();
+    EXPECT_TRUE(state->worlds.empty());
+    while (next.connections() == 0) std::this_thread::sleep_for(1ms);
+  }
+  loop.join();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(WorldLoop, DropsAPassWhoseStateWentAwayMeanwhile) {
+  WorldServer silent;
+  silent.silent();
+  shared->lock()->manifest = manifest_of({entry(1, silent.host())});
+  std::weak_ptr<SharedCell> weak = shared;
+  WorldLoopOptions options;
+  options.ping = {2'000ms, 300ms};
+  options.sleep = [&](std::chrono::milliseconds pause) { pauses.push_back(pause); };
+  std::thread loop(world_status_loop, weak, repainter, options);
+  while (silent.connections() == 0) std::this_thread::sleep_for(1ms);
+  shared.reset();  // the window goes away while the world is being asked
+  loop.join();
+  EXPECT_TRUE(pauses.empty());
+  EXPECT_EQ(repainter->count(), 0u);
+}
+
+TEST_F(WorldLoop, EndsAtOnceWhenTheStateIsAlreadyGone) {
+  std::weak_ptr<SharedCell> weak = shared;
+  shared.reset();
+  world_status_loop(weak, repainter, {});
+  EXPECT_EQ(repainter->count(), 0u);
+}
+
+}  // namespace
+}  // namespace quell::gui

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Redraws the built-in pictures into assets/pictures (see make_builtin_pictures.cpp).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+bin=$(mktemp)
+trap 'rm -f "$bin"' EXIT
+g++ -std=c++20 -O2 -o "$bin" "$here/tools/builtin_pictures/make_builtin_pictures.cpp" $(pkg-config --cflags --libs stb)
+mkdir -p "$here/assets/pictures"
+"$bin" "$here/assets/pictures"
