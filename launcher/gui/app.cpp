@@ -6,6 +6,7 @@
 
 #include "launcher/gui/brand.hpp"
 #include "launcher/gui/frame_update.hpp"
+#include "launcher/gui/images.hpp"
 #include "launcher/gui/pretend.hpp"
 #include "launcher/gui/start_page.hpp"
 #include "launcher/gui/theme.hpp"
@@ -53,7 +54,9 @@ void preload_fonts(ui::Fonts& fonts) {
 }  // namespace
 
 App::App(std::string source, std::shared_ptr<Repainter> repainter)
-    : manifest_source(std::move(source)), ctx(std::move(repainter)) {}
+    : manifest_source(std::move(source)),
+      images{manifest_source, image_cache_dir(), repainter, {}, std::make_shared<ImageInbox>()},
+      ctx(std::move(repainter)) {}
 
 fs::path install_root_of(const LaunchOptions& options) {
   return fs::path(choose_install_root(options.install_dir, options.settings));

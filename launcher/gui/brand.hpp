@@ -3,11 +3,9 @@
 // uploaded as textures of the same names.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "launcher/gui/toolkit/textures.hpp"
 #include "launcher/gui/toolkit/window_shell.hpp"
@@ -16,16 +14,6 @@ namespace quell::gui {
 
 std::span<const unsigned char> icon_png();
 std::span<const unsigned char> logo_png();
-
-// A decoded picture: 8-bit RGBA, straight alpha, rows top first.
-struct RgbaPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
-// Decodes PNG bytes; none when they do not decode.
-std::optional<RgbaPicture> decode_png(std::span<const unsigned char> bytes);
 
 // The window icon from the embedded "icon"; none when it does not decode.
 std::optional<ui::Icon> window_icon();

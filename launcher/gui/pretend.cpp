@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "launcher/accounts/account_book.hpp"
+#include "launcher/gui/shared_state.hpp"
 
 namespace quell::gui {
 
@@ -108,7 +109,7 @@ void apply_shot_state(FrameSnapshot& s, std::string_view state, std::string_view
     s.install = demo_install_record(platform);
     s.update_needed = false;
     s.error = true;
-    s.status = "Update server unreachable. You can still play the installed version.";
+    s.status = std::string(UNREACHABLE_TEXT);
   } else {
     s.install = current_record(s, platform);
     s.update_needed = false;

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "launcher/gui/brand.hpp"
+#include "launcher/gui/images.hpp"
 #include "launcher/gui/theme.hpp"
 #include "launcher/gui/window_entry.hpp"
 #include "tests/gui/scene.hpp"
@@ -13,11 +14,11 @@ namespace quell::gui::test {
 namespace {
 
 TEST(BrandPicturesTest, DecodeAtTheirSizes) {
-  const auto icon = decode_png(icon_png());
+  const auto icon = decode_picture(icon_png());
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->width, 512);
   EXPECT_EQ(icon->height, 512);
-  const auto logo = decode_png(logo_png());
+  const auto logo = decode_picture(logo_png());
   ASSERT_TRUE(logo);
   EXPECT_EQ(logo->width, 1346);
   EXPECT_EQ(logo->height, 193);
