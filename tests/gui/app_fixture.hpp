@@ -11,17 +11,13 @@
 
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/toolkit/window_control.hpp"
+#include "tests/support/counting_repainter.hpp"
 #include "tests/support/scoped_log.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace quell::gui::test {
 
-class CountingRepainter final : public Repainter {
- public:
-  void request_repaint() override { ++repaints; }
-  void request_repaint_after(std::chrono::milliseconds) override { ++repaints; }
-  std::atomic<int> repaints{0};
-};
+using quell::test::CountingRepainter;
 
 // Records the viewport commands the update sends.
 class RecordingWindow final : public ui::WindowControl {

@@ -1,0 +1,117 @@
+// Closing the window while an install-side job runs: the pause flag is set
+// and the job runs to its end before the process goes on, so a download
+// stops at its next check and the installed copy is never left half-swapped.
+#include <gtest/gtest.h>
+
+#include "launcher/gui/install_jobs.hpp"
+#include "launcher/install/swap.hpp"
+#include "tests/gui/app_fixture.hpp"
+#include "tests/support/demo_release.hpp"
+#include "tests/support/game_bundle.hpp"
+#include "tests/support/http_server.hpp"
+#include "tests/support/tree_snapshot.hpp"
+
+namespace quell::gui::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Bytes that do not compress, so that a slow server keeps a download going.
+std::string noise(std::size_t size) {
+  std::string data(size, '\0');
+  std::uint32_t seed = 777;
+  for (char& c : data) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  return data;
+}
+
+class CloseTest : public AppTest {
+ protected:
+  CloseTest() {
+    quell::test::DemoReleaseOptions options;
+    options.version = "1.2.0";
+    options.extra_files = {{"data/world.dat", noise(600 * 1024)}};
+    release_ = std::make_unique<quell::test::DemoRelease>(options);
+    // The package trickles out: the download lasts several seconds.
+    const std::string path = release_->package_url().substr(release_->server().url("/").size() - 1);
+    release_->server().route("GET", path,
+                             [bytes = quell::test::read_file(release_->package_path())](
+                                 const quell::test::RecordedRequest& request) {
+                               quell::test::Reply reply = quell::test::range_reply(request, bytes);
+                               reply.chunk_size = 4096;
+                               reply.chunk_delay = 20ms;
+                               return reply;
+                             });
+  }
+
+  // The application after its first check, with an update running.
+  std::unique_ptr<App> app_downloading() {
+    LaunchOptions o;
+    o.manifest = release_->manifest_url();
+    auto app = make_app(o);
+    start_background_work(*app);
+    wait_until(*app, [](const SharedState& s) { return s.check_done && !s.busy; });
+    start_install_job(job_inputs(*app), false);
+    wait_until(*app, [](const SharedState& s) {
+      return s.progress && std::holds_alternative<Progress::Download>(s.progress->event);
+    });
+    return app;
+  }
+
+  template <class Done>
+  void wait_until(App& app, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!app.shared->with([&](const SharedState& s) { return done(s); })) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "never happened";
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+
+  // What the window's closing does: the App goes, then the wait.
+  std::chrono::milliseconds close(std::unique_ptr<App> app) {
+    const SharedHandle shared = app->shared;
+    const PauseFlag pause = app->pause;
+    app.reset();
+    const auto start = std::chrono::steady_clock::now();
+    finish_install_jobs(shared, pause);
+    after_ = shared->copy();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+  }
+
+  std::unique_ptr<quell::test::DemoRelease> release_;
+  SharedState after_;
+};
+
+TEST_F(CloseTest, AFirstInstallStopsAtItsNextCheckAndLeavesNothingInstalled) {
+  const auto waited = close(app_downloading());
+  EXPECT_LT(waited, 5s) << "the download did not stop at its next check";
+  EXPECT_FALSE(after_.busy);
+  EXPECT_TRUE(after_.error);
+  EXPECT_TRUE(after_.status.starts_with("Cancelled.")) << after_.status;
+  EXPECT_FALSE(fs::exists(root() / "game"));
+  EXPECT_FALSE(fs::exists(root() / "game.staging"));
+  EXPECT_NE(log_.text().find("] waiting for the running job to stop before exiting\n"),
+            std::string::npos);
+}
+
+TEST_F(CloseTest, AnUpdateStoppedByClosingKeepsTheInstalledVersionWhole) {
+  quell::test::write_installed_version(root() / "game", "1.0.0");
+  const auto before = quell::test::tree_snapshot(root() / "game");
+  close(app_downloading());
+  EXPECT_FALSE(after_.busy);
+  EXPECT_EQ(quell::test::tree_snapshot(root() / "game"), before);
+  EXPECT_EQ(installed_version(root())->version, "1.0.0");
+  EXPECT_FALSE(fs::exists(root() / "game.staging"));
+  EXPECT_FALSE(fs::exists(root() / "game.prev"));
+}
+
+TEST_F(CloseTest, NothingRunningMeansNoWait) {
+  auto app = make_app();
+  const auto waited = close(std::move(app));
+  EXPECT_LT(waited, 100ms);
+  EXPECT_EQ(log_.text().find("waiting for the running job"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quell::gui::test
