@@ -17,31 +17,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Bytes that do not compress, so that a slow server keeps a download going.
-std::string noise(std::size_t size) {
-  std::string data(size, '\0');
-  std::uint32_t seed = 777;
-  for (char& c : data) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
-  return data;
-}
-
 class CloseTest : public AppTest {
  protected:
   CloseTest() {
     quell::test::DemoReleaseOptions options;
     options.version = "1.2.0";
-    options.extra_files = {{"data/world.dat", noise(600 * 1024)}};
+    options.extra_files = {{"data/world.dat", quell::test::incompressible_bytes(600 * 1024)}};
     release_ = std::make_unique<quell::test::DemoRelease>(options);
-    // The package trickles out: the download lasts several seconds.
-    const std::string path = release_->package_url().substr(release_->server().url("/").size() - 1);
-    release_->server().route("GET", path,
-                             [bytes = quell::test::read_file(release_->package_path())](
-                                 const quell::test::RecordedRequest& request) {
-                               quell::test::Reply reply = quell::test::range_reply(request, bytes);
-                               reply.chunk_size = 4096;
-                               reply.chunk_delay = 20ms;
-                               return reply;
-                             });
+    release_->serve_package_slowly(4096, 20ms);  // the download lasts several seconds
   }
 
   // The application after its first check, with an update running.

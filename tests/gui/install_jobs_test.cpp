@@ -159,15 +159,6 @@ TEST_F(InstallJobs, StartersRunOneJobAtATimeAndClearThePauseFlag) {
   EXPECT_TRUE(state().online);
 }
 
-// Bytes that do not compress, so that a slow server keeps a download of
-// them going for a while.
-std::string noise(std::size_t size) {
-  std::string data(size, '\0');
-  std::uint32_t seed = 12345;
-  for (char& c : data) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
-  return data;
-}
-
 // The local demo release of version 1.2.0, its manifest held after a first
 // check for updates.
 class ReleaseJobs : public InstallJobs {
@@ -181,7 +172,8 @@ class ReleaseJobs : public InstallJobs {
   static test::DemoReleaseOptions release_options() {
     test::DemoReleaseOptions options;
     options.version = "1.2.0";
-    options.extra_files = {{"data/world.dat", noise(400 * 1024)}, {"data/readme.txt", "hello"}};
+    options.extra_files = {{"data/world.dat", test::incompressible_bytes(400 * 1024)},
+                           {"data/readme.txt", "hello"}};
     return options;
   }
 
@@ -189,16 +181,7 @@ class ReleaseJobs : public InstallJobs {
     return release.package_url().substr(release.server().url("/").size() - 1);
   }
   void serve_fast() { release.server().serve_file(package_path(), release.package_path()); }
-  void serve_slowly() {
-    release.server().route(
-        "GET", package_path(),
-        [bytes = test::read_file(release.package_path())](const test::RecordedRequest& request) {
-          Reply reply = test::range_reply(request, bytes);
-          reply.chunk_size = 4096;
-          reply.chunk_delay = 10ms;
-          return reply;
-        });
-  }
+  void serve_slowly() { release.serve_package_slowly(4096, 10ms); }
   std::size_t downloads() { return release.server().count(package_path()); }
 
   // Waits (generously) until the job reports download progress.

@@ -25,19 +25,6 @@ using namespace std::chrono_literals;
 using test::RecordedRequest;
 using test::Reply;
 
-// Bytes that do not compress, so the package is about this big.
-std::string noise(std::size_t size) {
-  std::string out(size, '\0');
-  std::uint32_t x = 2463534242u;
-  for (auto& c : out) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return out;
-}
-
 std::string upper(std::string text) {
   for (auto& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -46,7 +33,8 @@ std::string upper(std::string text) {
 
 test::DemoReleaseOptions big_release() {
   test::DemoReleaseOptions options;
-  options.extra_files = {{"Quellmoor.app/Contents/Resources/world.dat", noise(700'000)}};
+  options.extra_files = {
+      {"Quellmoor.app/Contents/Resources/world.dat", test::incompressible_bytes(700'000)}};
   return options;
 }
 
@@ -496,8 +484,9 @@ TEST_F(Download, AWrongDigestDeletesTheDownloadAndInstallsNothing) {
 }
 
 TEST_F(Download, ABodyPastTheSizeStopsThere) {
-  script.push_back(
-      [&](const RecordedRequest&) { return Reply::text(200, package + noise(300'000)); });
+  script.push_back([&](const RecordedRequest&) {
+    return Reply::text(200, package + test::incompressible_bytes(300'000));
+  });
   expect_installed(update());
 }
 

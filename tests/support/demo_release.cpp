@@ -115,6 +115,16 @@ std::string DemoRelease::package_url() const {
   return server_.url("/packages/" + package_.filename().string());
 }
 
+void DemoRelease::serve_package_slowly(std::size_t chunk, std::chrono::milliseconds delay) {
+  server_.route("GET", "/packages/" + package_.filename().string(),
+                [bytes = read_file(package_), chunk, delay](const RecordedRequest& request) {
+                  Reply reply = range_reply(request, bytes);
+                  reply.chunk_size = chunk;
+                  reply.chunk_delay = delay;
+                  return reply;
+                });
+}
+
 void DemoRelease::edit_manifest(const std::function<void(nlohmann::json&)>& change) {
   std::lock_guard lock(shared_->mutex);
   change(shared_->manifest);
@@ -123,6 +133,18 @@ void DemoRelease::edit_manifest(const std::function<void(nlohmann::json&)>& chan
 std::string DemoRelease::manifest_text() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->manifest.dump(2);
+}
+
+std::string incompressible_bytes(std::size_t size) {
+  std::string out(size, '\0');
+  std::uint32_t x = 2463534242u;
+  for (auto& c : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return out;
 }
 
 }  // namespace quell::test

@@ -14,6 +14,7 @@
 // request, so edits show at once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -56,6 +57,10 @@ class DemoRelease {
   const std::string& package_sha256() const { return sha256_; }
   std::uint64_t package_size() const { return size_; }
 
+  // From now on the package comes in pieces of `chunk` bytes with `delay`
+  // before each (ranges still honoured): a slow download.
+  void serve_package_slowly(std::size_t chunk, std::chrono::milliseconds delay);
+
   // Changes the served manifest (a JSON object) under the server's lock.
   void edit_manifest(const std::function<void(nlohmann::json&)>& change);
   // The manifest's text as it is served now.
@@ -71,6 +76,10 @@ class DemoRelease {
   std::shared_ptr<Shared> shared_;
   HttpServer server_;  // last: it stops before the rest goes
 };
+
+// `size` bytes that do not compress, so that a package holding them is about
+// that big (and a slow server keeps its download going for a while).
+std::string incompressible_bytes(std::size_t size);
 
 // The SHA-256 of a file as lower-case hexadecimal (throws when unreadable).
 std::string file_sha256(const std::filesystem::path& file);
