@@ -10,6 +10,7 @@
 
 #include "launcher/paths.hpp"
 #include "tests/support/account_service.hpp"
+#include "tests/support/counting_repainter.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -17,15 +18,9 @@ namespace quell::gui {
 namespace {
 
 using test::AccountService;
+using test::CountingRepainter;
 using test::HttpServer;
 using test::Reply;
-
-class CountingRepainter final : public Repainter {
- public:
-  void request_repaint() override { ++repaints; }
-  void request_repaint_after(std::chrono::milliseconds) override { ++repaints; }
-  std::atomic<int> repaints{0};
-};
 
 const AuthError kUnexpected{"The login server sent something unexpected. Please try again.", 0};
 
@@ -39,7 +34,7 @@ class AccountJobs : public ::testing::Test {
   Variant only_reply() {
     auto replies = receiver_.drain();
     EXPECT_EQ(replies.size(), 1u);
-    EXPECT_EQ(repainter_->repaints.load(), 1);
+    EXPECT_EQ(repainter_->count(), 1u);
     if (replies.size() != 1 || !std::holds_alternative<Variant>(replies[0])) {
       ADD_FAILURE() << "no single reply of the expected kind";
       return Variant{};
@@ -125,7 +120,7 @@ TEST_F(AccountJobs, AnExpiredTokenRepliesWithStatus401) {
   EXPECT_EQ(refreshed.account, id_);
   EXPECT_EQ(refreshed.outcome.error(),
             (AuthError{"Your session has expired. Please sign in again.", 401}));
-  EXPECT_EQ(repainter_->repaints.load(), 2);
+  EXPECT_EQ(repainter_->count(), 2u);
 }
 
 TEST_F(AccountJobs, RefreshRepliesWithTheAccount) {
@@ -235,7 +230,7 @@ TEST_F(AccountJobs, AReplyToAClosedWindowIsDropped) {
   }();
   run_refresh_job(sender, service_.base_url(), "unknown-token", id_, repainter_);
   EXPECT_FALSE(sender.send(Refreshed{}));
-  EXPECT_EQ(repainter_->repaints.load(), 1);
+  EXPECT_EQ(repainter_->count(), 1u);
 }
 
 TEST_F(AccountJobs, SignOutEndsTheSessionAndAnswersNothing) {
@@ -248,7 +243,7 @@ TEST_F(AccountJobs, SignOutEndsTheSessionAndAnswersNothing) {
   run_sign_out_job(fmt::format("http://127.0.0.1:{}", test::closed_port()),
                    token);  // unreachable: ends quietly
   EXPECT_TRUE(receiver_.drain().empty());
-  EXPECT_EQ(repainter_->repaints.load(), 0);
+  EXPECT_EQ(repainter_->count(), 0u);
 }
 
 }  // namespace
