@@ -46,13 +46,6 @@ std::string_view trim_ows(std::string_view s) {
   return s;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool is_redirect(const Response& head) {
   return head.status >= 300 && head.status < 400 && head.status != 304 &&
          head.header("location").has_value();
@@ -93,7 +86,7 @@ struct Transfer {
       if (!response.headers.empty())  // a folded continuation of the previous header
         response.headers.back().second.append(" ").append(trim_ows(line));
     } else if (auto colon = line.find(':'); colon != line.npos) {
-      response.headers.emplace_back(lower(trim_ows(line.substr(0, colon))),
+      response.headers.emplace_back(tarn_shared::ascii_lower(trim_ows(line.substr(0, colon))),
                                     std::string(trim_ows(line.substr(colon + 1))));
     }
   }

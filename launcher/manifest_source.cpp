@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "launcher/http.hpp"
+#include "launcher/install/file_io.hpp"
 #include "launcher/version.hpp"
 #include "tarn_shared/text.hpp"
 
@@ -42,18 +43,9 @@ std::expected<std::string, std::string> read_text_file(std::string_view path) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (!tarn_shared::valid_utf8(text)) return std::unexpected(std::string("the file is not valid UTF-8 text"));
+  if (!tarn_shared::valid_utf8(text))
+    return std::unexpected(std::string("the file is not valid UTF-8 text"));
   return text;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 std::expected<std::string, std::string> fetch_over_http(std::string_view source) {
@@ -117,7 +109,7 @@ void save_manifest_cache(const std::filesystem::path& install_root, std::string_
   const auto temp = install_root / fmt::format(".manifest.cache.json.{}.tmp", ::getpid());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  const bool written = write_all(fd, text);
+  const bool written = write_all(fd, text).has_value();
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || ::rename(temp.c_str(), cache.c_str()) != 0) ::unlink(temp.c_str());
 }

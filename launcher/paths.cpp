@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "launcher/install/file_io.hpp"
 #include "launcher/json_record.hpp"
 #include "launcher/platform/desktop.hpp"
 #include "launcher/process.hpp"
@@ -42,15 +43,6 @@ struct LogFile {
 LogFile& log_file() {
   static LogFile file;
   return file;
-}
-
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 fs::path settings_path() {
@@ -96,7 +88,7 @@ void log_line(std::string_view message) {
   const std::string line = fmt::format("[{}] {}\n", seconds, message);
   auto& log = log_file();
   std::lock_guard guard(log.lock);
-  if (log.fd >= 0) write_all(log.fd, line);
+  if (log.fd >= 0) (void)write_all(log.fd, line);
 }
 
 }  // namespace quell
@@ -141,7 +133,7 @@ void save_settings(const Settings& settings) {
   const std::string text = settings_text(settings);
   int fd = ::open(settings_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  write_all(fd, text);
+  (void)write_all(fd, text);
   ::close(fd);
 }
 

@@ -13,6 +13,7 @@
 #include <stb_image_write.h>
 
 #include "launcher/install/file_io.hpp"
+#include "tarn_shared/text.hpp"
 
 namespace quell::gui {
 
@@ -25,16 +26,9 @@ constexpr std::uint32_t SETTLED_FRAMES = 13;
 constexpr auto SETTLED_TIME = 1500ms;
 constexpr auto GIVE_UP_TIME = 12s;
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 // Only PNG keeps the alpha channel; JPEG (and anything else) is refused.
 std::expected<void, std::string> check_format(const fs::path& path) {
-  const std::string ext = lower(path.extension().string());
+  const std::string ext = tarn_shared::ascii_lower(path.extension().string());
   if (ext == ".png") return {};
   if (ext.empty())
     return std::unexpected(fmt::format("{} has no file extension; use a .png file", path.string()));

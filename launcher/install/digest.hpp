@@ -22,7 +22,4 @@ std::expected<std::string, std::string> sha256_file(const std::filesystem::path&
 // Digests are compared ignoring ASCII case, with equal lengths required.
 bool same_digest(std::string_view a, std::string_view b);
 
-// ASCII letters lower-cased, everything else kept.
-std::string ascii_lower(std::string_view text);
-
 }  // namespace quell

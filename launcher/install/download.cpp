@@ -19,6 +19,7 @@
 #include "launcher/install/unpack.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/paths.hpp"
+#include "tarn_shared/text.hpp"
 
 namespace quell {
 
@@ -453,7 +454,7 @@ std::optional<std::string> time_left(std::uint64_t done, std::uint64_t total, do
 }
 
 std::string package_file_name(std::string_view sha256) {
-  return fmt::format("quellmoor-{}.zip", ascii_lower(sha256.substr(0, 16)));
+  return fmt::format("quellmoor-{}.zip", tarn_shared::ascii_lower(sha256.substr(0, 16)));
 }
 
 std::expected<InstallRecord, std::string> update_game(const fs::path& install_root,

@@ -34,6 +34,7 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::unexpected(errno_text());
+    if (n == 0) return std::unexpected(std::string("nothing could be written"));
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};

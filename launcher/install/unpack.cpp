@@ -14,6 +14,7 @@
 #include "launcher/install/zip_archive.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/platform/desktop.hpp"
+#include "tarn_shared/text.hpp"
 
 namespace quell {
 
@@ -211,8 +212,10 @@ std::expected<InstallRecord, std::string> unpack_and_install(
     return std::unexpected(unpacked.error());
 
   context.say("Checking files...");
-  InstallRecord record{
-      std::string(version), std::string(platform_key), ascii_lower(archive_sha256), {}};
+  InstallRecord record{std::string(version),
+                       std::string(platform_key),
+                       tarn_shared::ascii_lower(archive_sha256),
+                       {}};
   auto digests = hash_files(staging, unpacker.files(), context);
   if (!digests) return std::unexpected(digests.error());
   record.files = std::move(*digests);

@@ -70,6 +70,13 @@ std::optional<CodePoint> first_code_point(std::string_view s) {
   return CodePoint{value, length};
 }
 
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 bool valid_utf8(std::string_view s) {
   std::size_t at = 0;
   while (at < s.size()) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarn_shared {
@@ -26,6 +27,9 @@ struct CodePoint {
 // start with well-formed UTF-8 (overlong forms, surrogates and values above
 // U+10FFFF are not well-formed).
 std::optional<CodePoint> first_code_point(std::string_view s);
+
+// `s` with ASCII letters lower-cased, everything else kept.
+std::string ascii_lower(std::string_view s);
 
 // True when all of `s` is well-formed UTF-8.
 bool valid_utf8(std::string_view s);

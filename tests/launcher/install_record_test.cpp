@@ -4,6 +4,7 @@
 
 #include "launcher/install/digest.hpp"
 #include "launcher/install/package_paths.hpp"
+#include "tarn_shared/text.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace quell {
@@ -130,7 +131,7 @@ TEST(SameDigest, IgnoresAsciiCaseAndNeedsEqualLength) {
   EXPECT_TRUE(same_digest("ABCdef01", "abcDEF01"));
   EXPECT_FALSE(same_digest("abc", "abcd"));
   EXPECT_FALSE(same_digest("abc", "abd"));
-  EXPECT_EQ(ascii_lower("AbC-É"), "abc-É");
+  EXPECT_EQ(tarn_shared::ascii_lower("AbC-É"), "abc-É");
 }
 
 struct NormalizeCase {

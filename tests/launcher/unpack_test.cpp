@@ -9,6 +9,7 @@
 
 #include "launcher/install/digest.hpp"
 #include "launcher/paths.hpp"
+#include "tarn_shared/text.hpp"
 #include "tests/support/game_bundle.hpp"
 #include "tests/support/scoped_log.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -88,7 +89,8 @@ TEST_F(Unpack, InstallsRecordsAndSwapsThePackage) {
       {"Q.app/Contents/__MACOSX/kept", sha("deeper is normal")},
       {"docs/read me.txt", sha("backslashes")},
       {"docs/top.txt", sha("climbs back")}};
-  EXPECT_EQ(*record, (InstallRecord{"1.0", "macos-universal", ascii_lower(DIGEST), files}));
+  EXPECT_EQ(*record,
+            (InstallRecord{"1.0", "macos-universal", tarn_shared::ascii_lower(DIGEST), files}));
   EXPECT_EQ(load_install_record(root / "game"), record);
   EXPECT_EQ(test::read_file(root / "game" / ".quell-install.json"), install_record_text(*record));
 

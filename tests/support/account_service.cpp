@@ -1,4 +1,5 @@
 #include "tests/support/account_service.hpp"
+#include "tarn_shared/text.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -39,13 +40,6 @@ std::string password_hash(const std::string& salt, const std::string& password) 
 
 bool same_text(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
 }
 
 // The string member `key` of a request, or nothing.
@@ -116,24 +110,24 @@ std::string AccountService::add_account(std::string email, std::string password,
   account.profile = new_profile(next_id_++, email, name);
   for (const auto& [key, value] : profile.items()) account.profile[key] = value;
   std::string id = account.profile["id"].get<std::string>();
-  accounts_[lower(email)] = std::move(account);
+  accounts_[tarn_shared::ascii_lower(email)] = std::move(account);
   return id;
 }
 
 std::string AccountService::issue_token(std::string_view email) {
   std::lock_guard guard(lock_);
-  return new_token(lower(email));
+  return new_token(tarn_shared::ascii_lower(email));
 }
 
 void AccountService::expire_tokens(std::string_view email) {
   std::lock_guard guard(lock_);
   for (auto& [token, entry] : tokens_)
-    if (entry.email == lower(email)) entry.expired = true;
+    if (entry.email == tarn_shared::ascii_lower(email)) entry.expired = true;
 }
 
 Json AccountService::profile(std::string_view email) const {
   std::lock_guard guard(lock_);
-  auto it = accounts_.find(lower(email));
+  auto it = accounts_.find(tarn_shared::ascii_lower(email));
   return it == accounts_.end() ? Json() : it->second.profile;
 }
 
@@ -162,7 +156,7 @@ Reply AccountService::sign_in(const nlohmann::json& body) {
   const auto email = text_member(body, "email");
   const auto password = text_member(body, "password");
   if (!email || !password || !text_member(body, "device")) return bad_request();
-  auto it = accounts_.find(lower(*email));
+  auto it = accounts_.find(tarn_shared::ascii_lower(*email));
   if (it == accounts_.end() ||
       !same_text(password_hash(it->second.salt, *password), it->second.password_hash))
     return error_reply(401, "Wrong e-mail address or password.");
@@ -179,16 +173,17 @@ Reply AccountService::create(const nlohmann::json& body) {
     return error_reply(400, "That e-mail address looks wrong.");
   if (name->empty()) return error_reply(400, "Choose a name for your character.");
   if (password->size() < 8) return error_reply(400, "Choose a password of at least 8 characters.");
-  if (accounts_.contains(lower(*email)))
+  if (accounts_.contains(tarn_shared::ascii_lower(*email)))
     return error_reply(409, "An account with this e-mail address already exists.");
 
   Account account;
   account.salt = random_hex(16);
   account.password_hash = password_hash(account.salt, *password);
   account.profile = new_profile(next_id_++, *email, *name);
-  auto& stored = accounts_[lower(*email)] = std::move(account);
-  return Reply::json(200,
-                     Json{{"token", new_token(lower(*email))}, {"account", stored.profile}}.dump());
+  auto& stored = accounts_[tarn_shared::ascii_lower(*email)] = std::move(account);
+  return Reply::json(
+      200, Json{{"token", new_token(tarn_shared::ascii_lower(*email))}, {"account", stored.profile}}
+               .dump());
 }
 
 Reply AccountService::account(const nlohmann::json& body) {
