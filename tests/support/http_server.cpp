@@ -162,8 +162,13 @@ int closed_port() {
   socklen_t length = sizeof addr;
   const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
                   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
-  ::close(fd);  // bound but never listening, and now closed
-  if (!ok) throw std::runtime_error("couldn't find a closed port");
+  if (!ok) {
+    ::close(fd);
+    throw std::runtime_error("couldn't find a closed port");
+  }
+  // The socket stays bound, never listening, until the process ends: a
+  // connection is refused, and no other test process running beside this
+  // one can be given the port in the meantime.
   return ntohs(addr.sin_port);
 }
 

@@ -88,7 +88,8 @@ Reply range_reply(const RecordedRequest& request, std::string_view content);
 // The same for the content of a file, sent from the disk.
 Reply file_range_reply(const RecordedRequest& request, const std::filesystem::path& file);
 
-// A port on 127.0.0.1 that nothing listens on (connections are refused).
+// A port on 127.0.0.1 that nothing listens on (connections are refused),
+// held for the rest of the process so that nothing else can take it.
 int closed_port();
 
 class HttpServer {
