@@ -21,28 +21,13 @@ http::Config auth_config() {
   return http::with_user_agent(config);
 }
 
-// The last member named `key` of an object (a key given twice counts once,
-// with its last value); nullptr for anything else.
-const json::Value* member(const json::Value& value, std::string_view key) {
-  const auto* members = std::get_if<json::Members>(&value.data);
-  if (!members) return nullptr;
-  const json::Value* found = nullptr;
-  for (const auto& [name, item] : *members)
-    if (name == key) found = &item;
-  return found;
-}
-
 std::string failure_message(const json::Value& answer, std::uint16_t status) {
-  if (const auto* error = member(answer, "error"))
+  if (const auto* error = answer_member(answer, "error"))
     if (const auto* text = std::get_if<std::string>(&error->data)) return *text;
   if (status == 429) return "Too many attempts. Please wait a minute and try again.";
   if (status == 502 || status == 503 || status == 504)
     return "The login server is restarting. Please try again in a minute.";
   return fmt::format("The login server answered {}. Please try again.", status);
-}
-
-AuthError unexpected_answer() {
-  return AuthError{std::string(AUTH_UNEXPECTED), 0};
 }
 
 }  // namespace
@@ -94,29 +79,6 @@ std::expected<void, AuthError> AuthClient::sign_out(std::string_view token) {
   auto answer = post_json("signout", {{"token", std::string(token)}});
   if (!answer) return std::unexpected(std::move(answer.error()));
   return {};
-}
-
-std::string answer_text(const json::Value& answer, std::string_view key) {
-  if (const auto* value = member(answer, key))
-    if (const auto* text = std::get_if<std::string>(&value->data)) return *text;
-  return {};
-}
-
-std::expected<Summary, AuthError> summary_from_response(const json::Value& answer) {
-  static const json::Value null{json::Null{}};
-  const json::Value* account = member(answer, "account");
-  Summary summary;
-  if (!json::read_value(account ? *account : null, summary, json::Duplicates::LastWins))
-    return std::unexpected(unexpected_answer());
-  return summary;
-}
-
-std::expected<Session, AuthError> parse_session(const json::Value& answer) {
-  std::string token = answer_text(answer, "token");
-  auto account = summary_from_response(answer);
-  if (!account) return std::unexpected(std::move(account.error()));
-  if (token.empty() || account->id.empty()) return std::unexpected(unexpected_answer());
-  return Session{std::move(token), std::move(*account)};
 }
 
 }  // namespace quell

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "launcher/accounts/auth_answer.hpp"
 #include "launcher/accounts/summary.hpp"
 #include "launcher/http.hpp"
 #include "launcher/json_record.hpp"
@@ -26,25 +27,6 @@ inline constexpr std::uint64_t MAX_AUTH_ANSWER = 10 * 1024 * 1024;
 
 inline constexpr std::string_view AUTH_UNREACHABLE =
     "Couldn't reach the Quellmoor login server. Check your internet connection and try again.";
-inline constexpr std::string_view AUTH_UNEXPECTED =
-    "The login server sent something unexpected. Please try again.";
-
-// A failed account service call: the message shown to the user, and the
-// HTTP status (0 when no usable answer came).
-struct AuthError {
-  std::string message;
-  std::uint16_t status = 0;
-
-  bool operator==(const AuthError&) const = default;
-};
-
-// A sign-in or a new account: the secret for later calls and the account.
-struct Session {
-  std::string token;  // never empty
-  Summary account;    // with a non-empty id
-
-  bool operator==(const Session&) const = default;
-};
 
 // The service's base address: the first of the --auth-url option, the
 // environment variable QUELL_AUTH_URL and the manifest's auth_url that is
@@ -74,13 +56,5 @@ class AuthClient {
   std::string base_;
   http::Client http_;
 };
-
-// The top-level string member `key` of an object answer; "" otherwise.
-std::string answer_text(const json::Value& answer, std::string_view key);
-
-// The answer's "account" as a Summary, or the "unexpected" error.
-std::expected<Summary, AuthError> summary_from_response(const json::Value& answer);
-// A sign-in answer: a non-empty "token" and an "account" with an id.
-std::expected<Session, AuthError> parse_session(const json::Value& answer);
 
 }  // namespace quell
