@@ -13,15 +13,13 @@
 #include <cstdlib>
 #include <span>
 
+#include "fuzz/fuzz_check.hpp"
 #include "tarn_shared/protocol/frame.hpp"
 
 using namespace tarn_shared::protocol;
+using fuzz::check;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // Writes the whole stream into a socket pair, closes the writing end, and
 // reads one frame from the other. The stream must fit the socket's buffer.

@@ -6,15 +6,13 @@
 #include <cstdlib>
 #include <span>
 
+#include "fuzz/fuzz_check.hpp"
 #include "tarn_shared/protocol/server_message.hpp"
 
 using namespace tarn_shared::protocol;
+using fuzz::check;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 std::vector<std::uint8_t> encode(const ServerMessage& message) {
   RecordWriter writer;
