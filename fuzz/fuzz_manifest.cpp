@@ -1,7 +1,9 @@
 // Feeds arbitrary text to parse_manifest, the reader of the release manifest
 // downloaded from the web. Besides the sanitizers' checks: a manifest that
 // parses has a version and only platforms with a 64-hex sha256 and a url;
-// a refused one has a message; the same text always gives the same answer.
+// a refused one has a message for the player: one line of well-formed
+// UTF-8 without control characters, whose quote of the document's syntax
+// is short; the same text always gives the same answer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +19,12 @@ bool is_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+bool one_printable_line(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f) return false;
+  return tarn_shared::valid_utf8(s);
+}
+
 bool blank(std::string_view s) {
   return tarn_shared::trim_white_space(s).empty();
 }
@@ -29,7 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto again = quell::parse_manifest(text);
   fuzz::check(manifest == again);
   if (!manifest) {
-    fuzz::check(!manifest.error().empty());
+    const std::string& message = manifest.error();
+    fuzz::check(!message.empty());
+    fuzz::check(one_printable_line(message));
+    if (message.starts_with("manifest is not valid JSON: ")) fuzz::check(message.size() < 400);
     return 0;
   }
   fuzz::check(!blank(manifest->version));

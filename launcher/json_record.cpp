@@ -7,10 +7,41 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "tarn_shared/text.hpp"
+
 namespace quell::json {
 namespace {
 
 constexpr std::size_t kMaxDepth = 128;
+// The most bytes of the document that a syntax error quotes.
+constexpr std::size_t kMaxExcerpt = 40;
+
+// The reader's syntax errors quote the whole token being read, raw:
+// "...; last read: '<token>'" and "number overflow parsing '<token>'". A
+// broken manifest can make that token megabytes long, with DEL or bytes
+// that are not UTF-8 in it. Keeps its last kMaxExcerpt bytes, printable.
+std::string shorten_excerpt(const std::string& message) {
+  std::size_t from = std::string::npos;
+  for (std::string_view mark : {"; last read: '", "number overflow parsing '"})
+    if (const auto at = message.find(mark); at != std::string::npos) {
+      from = at + mark.size();
+      break;
+    }
+  if (from == std::string::npos) return printable_text(message);
+  std::size_t end = message.rfind("'; expected ");
+  if (end == std::string::npos || end < from) end = message.rfind('\'');
+  if (end == std::string::npos || end < from) end = message.size();
+  std::string_view token(message.data() + from, end - from);
+  std::string cut;
+  if (token.size() > kMaxExcerpt) {
+    token.remove_prefix(token.size() - kMaxExcerpt);
+    while (!token.empty() && (static_cast<unsigned char>(token.front()) & 0xC0) == 0x80)
+      token.remove_prefix(1);  // start at a whole character
+    cut = "...";
+  }
+  return printable_text(std::string_view(message).substr(0, from)) + cut + printable_text(token) +
+         printable_text(std::string_view(message).substr(end));
+}
 
 // Builds the member-preserving tree from nlohmann's event stream.
 class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
@@ -41,6 +72,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     // Drop nlohmann's "[json.exception.parse_error.101] " tag.
     if (auto pos = error_.find("] "); error_.starts_with("[json.exception") && pos != error_.npos)
       error_.erase(0, pos + 2);
+    error_ = shorten_excerpt(error_);
     return false;
   }
 
@@ -127,6 +159,25 @@ std::string quote_text(std::string_view s) {
     }
   }
   return out + "\"";
+}
+
+std::string printable_text(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text.front());
+    const auto character = tarn_shared::first_code_point(text);
+    if (!character) {
+      out += fmt::format("\\x{{{:x}}}", c);
+      text.remove_prefix(1);
+    } else if (c < 0x20 || c == 0x7f) {
+      out += fmt::format("\\u{{{:x}}}", c);
+      text.remove_prefix(1);
+    } else {
+      out += text.substr(0, character->length);
+      text.remove_prefix(character->length);
+    }
+  }
+  return out;
 }
 
 std::expected<Value, std::string> parse(std::string_view text) {

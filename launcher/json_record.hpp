@@ -52,6 +52,11 @@ std::expected<Value, std::string> parse(std::string_view text);
 // escaped, as descriptions and log lines show it.
 std::string quote_text(std::string_view text);
 
+// `text` fit for one line of a message: control characters shown as
+// quote_text shows them ("\u{a}"), bytes that are not well-formed UTF-8 as
+// "\x{ff}", everything else as it is.
+std::string printable_text(std::string_view text);
+
 // The unexpected value in a description: null, boolean `true`, integer `5`,
 // floating point `1.5`, string "abc", sequence, map.
 std::string describe(const Value& v);

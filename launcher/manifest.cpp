@@ -103,9 +103,12 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
   if (!manifest) return manifest;
   if (blank(manifest->version)) return std::unexpected(std::string("manifest has no version"));
   for (const auto& [key, platform] : manifest->platforms) {  // ascending key order
+    // The key comes from the document: a line break in it must not break
+    // the message (or the log line it goes into).
+    const std::string name = json::printable_text(key);
     if (!is_sha256_text(platform.sha256))
-      return std::unexpected("platform " + key + ": sha256 must be 64 hex characters");
-    if (blank(platform.url)) return std::unexpected("platform " + key + ": empty url");
+      return std::unexpected("platform " + name + ": sha256 must be 64 hex characters");
+    if (blank(platform.url)) return std::unexpected("platform " + name + ": empty url");
   }
   return manifest;
 }

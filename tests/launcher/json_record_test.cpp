@@ -114,6 +114,29 @@ TEST(JsonParse, SyntaxErrorsNameTheirPlace) {
   }
 }
 
+// The reader quotes the token it failed in; the quote stays short and fit
+// for one line of text, whatever the document holds.
+TEST(JsonParse, SyntaxErrorsQuoteLittleAndOnlyPrintableText) {
+  struct Case {
+    std::string text;
+    std::string quote;  // how the error ends
+  };
+  const Case cases[] = {
+      {"{\"a\":\"" + std::string(5000, 'x'), "last read: '..." + std::string(40, 'x') + "'"},
+      {"[" + std::string(5000, '9'), "number overflow parsing '..." + std::string(40, '9') + "'"},
+      {"[\"ab\xff\"]", "last read: '\"ab\\x{ff}'"},
+      {"\x7f", "last read: '\\u{7f}'"},
+      {"{\"a\":\"" + std::string(100, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" + std::string(33, 'x'),
+       "last read: '...\xc3\xa9\xc3\xa9\xc3\xa9" + std::string(33, 'x') + "'"},
+  };
+  for (const auto& c : cases) {
+    auto r = parse(c.text);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().ends_with(c.quote)) << r.error();
+    EXPECT_LT(r.error().size(), 200u) << r.error();
+  }
+}
+
 TEST(JsonParse, DeepNestingIsRefusedNotOverflowed) {
   std::string deep(100000, '[');
   auto r = parse(deep);

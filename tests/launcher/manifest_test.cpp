@@ -153,6 +153,15 @@ TEST(ParseManifestSyntax, BrokenJsonNamesTheProblemAndWhere) {
   }
 }
 
+// A platform key is the document's own text: a line break in it must not
+// break the message (or the log line that carries it).
+TEST(ParseManifestPlatform, KeyWithControlCharactersStaysOnOneLine) {
+  auto m = parse_manifest(R"({"version":"1","platforms":{"mac\n[0] forged\u007f":)"
+                          R"({"url":"u","sha256":"x","size":1}}})");
+  ASSERT_FALSE(m.has_value());
+  EXPECT_EQ(m.error(), "platform mac\\u{a}[0] forged\\u{7f}: sha256 must be 64 hex characters");
+}
+
 TEST(ParseManifestRecord, ReadsEveryFieldWithItsDefaults) {
   const std::string text = fmt::format(R"({{
     "version": "ignored", "version": " 1.4.0 ",
