@@ -48,9 +48,12 @@ std::expected<std::string, std::string> read_text_file(std::string_view path) {
   return text;
 }
 
-std::expected<std::string, std::string> fetch_over_http(std::string_view source) {
+std::expected<std::string, std::string> fetch_over_http(std::string_view source,
+                                                        const std::atomic<bool>* cancel) {
   http::Client client(http::standard_config());
-  auto response = client.get(std::string(source), kManifestBodyLimit);
+  http::Request request{std::string(source)};
+  request.cancel = cancel;
+  auto response = client.fetch(request, kManifestBodyLimit);
   if (!response) return std::unexpected("Couldn't reach the update server: " + response.error());
   if (response->status != 200)
     return std::unexpected(fmt::format("Update server answered {} for the manifest.",
@@ -91,9 +94,10 @@ std::uint64_t version_piece(std::string_view piece) {
 
 }  // namespace
 
-std::expected<FetchedManifest, std::string> fetch_manifest(std::string_view source) {
+std::expected<FetchedManifest, std::string> fetch_manifest(std::string_view source,
+                                                           const std::atomic<bool>* cancel) {
   const bool web = source.starts_with("http://") || source.starts_with("https://");
-  auto text = web ? fetch_over_http(source) : read_local(source);
+  auto text = web ? fetch_over_http(source, cancel) : read_local(source);
   if (!text) return std::unexpected(text.error());
   auto manifest = parse_manifest(*text);
   if (!manifest) return std::unexpected(manifest.error());

@@ -3,6 +3,7 @@
 // launcher is too old for the release.
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstdint>
 #include <expected>
@@ -26,8 +27,10 @@ struct FetchedManifest {
 
 // Reads the manifest from an "http://" or "https://" address, a "file://"
 // address or a plain path (prefixes matched case-sensitively) and parses it.
-// Blocking. The error is a finished message.
-std::expected<FetchedManifest, std::string> fetch_manifest(std::string_view source);
+// Blocking; a set `cancel` flag ends a download early (with an error). The
+// error is a finished message.
+std::expected<FetchedManifest, std::string> fetch_manifest(
+    std::string_view source, const std::atomic<bool>* cancel = nullptr);
 
 // Writes "manifest.cache.json" in the install root (created if missing).
 // Failures are ignored; a failed write leaves the old cache in place.

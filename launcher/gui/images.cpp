@@ -43,6 +43,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 std::expected<Bytes, std::string> read_whole_file(const fs::path& file) {
+  // A device or a pipe is no picture: /dev/zero would never end, a FIFO
+  // would hold the fetch thread forever.
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec))
+    return std::unexpected(fmt::format("not a file: {}", file.string()));
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::unexpected(fmt::format("can't open {}", file.string()));
   Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -228,6 +233,10 @@ std::expected<ColorImage, std::string> load_picture(std::string_view base,
   std::expected<Bytes, std::string> bytes;
   if (resolved.starts_with("http://") || resolved.starts_with("https://")) {
     bytes = web_picture_bytes(cache_folder, resolved);
+  } else if (is_web_url(base)) {
+    // A release from the web names only pictures on the web: a local path
+    // there would let the server make the launcher read any file here.
+    return std::unexpected(fmt::format("a release from the web names a local picture: {}", resolved));
   } else {
     std::string_view path = resolved;
     if (path.starts_with("file://")) path.remove_prefix(7);

@@ -48,10 +48,10 @@ void start_guarded(const JobInputs& inputs, Job&& job) {
 }
 
 JobOutcome check_body(const std::string& source, const fs::path& root, SharedCell& shared,
-                      Repainter& repainter) {
+                      Repainter& repainter, const PauseFlag& pause) {
   shared.lock()->status = CHECKING_TEXT;
   repainter.request_repaint();
-  auto fetched = fetch_manifest(source);
+  auto fetched = fetch_manifest(source, pause.get());
   std::optional<InstallRecord> installed = installed_version(root);
   std::optional<Manifest> cached;
   if (fetched) {
@@ -146,9 +146,9 @@ void finish_job(SharedCell& shared, Repainter& repainter, const JobOutcome& outc
 }
 
 void run_check_job(std::string manifest_source, fs::path install_root, SharedHandle shared,
-                   std::shared_ptr<Repainter> repainter) {
+                   std::shared_ptr<Repainter> repainter, PauseFlag pause) {
   run_to_end(*shared, *repainter,
-             [&] { return check_body(manifest_source, install_root, *shared, *repainter); });
+             [&] { return check_body(manifest_source, install_root, *shared, *repainter, pause); });
 }
 
 void run_install_job(Manifest manifest, std::string manifest_source, fs::path install_root,
@@ -209,7 +209,7 @@ void start_repair_job(const JobInputs& inputs) {
 void start_check_job(const JobInputs& inputs) {
   start_guarded(inputs, [inputs]() mutable {
     run_check_job(std::move(inputs.manifest_source), std::move(inputs.install_root),
-                  std::move(inputs.shared), std::move(inputs.repainter));
+                  std::move(inputs.shared), std::move(inputs.repainter), std::move(inputs.pause));
   });
 }
 

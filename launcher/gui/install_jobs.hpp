@@ -54,8 +54,11 @@ void finish_job(SharedCell& shared, Repainter& repainter, const JobOutcome& outc
 
 // The bodies, run on the calling thread, each ending with the end protocol
 // (the starters run them on their own threads after the guard).
+// The pause flag, when given, ends the manifest download early: closing the
+// window doesn't wait for a slow update server.
 void run_check_job(std::string manifest_source, std::filesystem::path install_root,
-                   SharedHandle shared, std::shared_ptr<Repainter> repainter);
+                   SharedHandle shared, std::shared_ptr<Repainter> repainter,
+                   PauseFlag pause = nullptr);
 void run_install_job(Manifest manifest, std::string manifest_source,
                      std::filesystem::path install_root, std::string platform, bool force,
                      SharedHandle shared, PauseFlag pause, std::shared_ptr<Repainter> repainter);

@@ -185,15 +185,15 @@ std::expected<ChildProcess, std::string> launch_game(const fs::path& install_roo
   const fs::path folder = log_dir();
   std::error_code ec;
   fs::create_directories(folder, ec);
-  const fs::path log_file = folder / game_log_name(character);
-  const GameLog log = open_game_log(log_file);
+  const std::string log_name = game_log_name(character);
+  const GameLog log = open_game_log(folder / log_name);
   const Streams streams{NULL_DEVICE, log.out.valid() ? log.out.get() : INHERIT,
                         log.err.valid() ? log.err.get() : INHERIT};
 
   log_line(fmt::format("launching {} TARN_WORLDS={} TARN_WORLD={} (+{}) -> {}",
                        json::quote_text(command.program), worlds,
                        world ? fmt::format("Some({})", *world) : "None", names_of(extra),
-                       log_file.string()));
+                       log_name));
 
   auto child = spawn(command, streams);
   if (!child) return std::unexpected(fmt::format("Couldn't start the game: {}", child.error()));

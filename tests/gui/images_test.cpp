@@ -1,6 +1,7 @@
 #include "launcher/gui/images.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -226,8 +227,26 @@ TEST_F(PictureFetch, ResolvesRelativeReferencesAndReadsLocalFiles) {
   auto beside = load_picture((temp / "manifest.json").string(), cache, "local.png");
   ASSERT_TRUE(beside) << beside.error();
   EXPECT_FALSE(load_picture("", cache, (temp / "missing.png").string()));
+  // Neither a device nor a pipe is read as a picture.
+  fs::path fifo = temp / "fifo.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& key : {std::string("/dev/zero"), fifo.string()})
+    EXPECT_FALSE(load_picture("", cache, key)) << key;
   // Only the web picture went into the disk cache.
   EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
+}
+
+TEST_F(PictureFetch, AReleaseFromTheWebCannotNameALocalPicture) {
+  test::write_file(temp / "local.png", test::png_picture(3, 2));
+  const std::string manifest = server.url("/manifest.json");
+  for (const std::string& key :
+       {(temp / "local.png").string(), "file://" + (temp / "local.png").string(),
+        std::string("/dev/zero")}) {
+    auto refused = load_picture(manifest, cache, key);
+    ASSERT_FALSE(refused) << key;
+    EXPECT_TRUE(refused.error().starts_with("a release from the web names a local picture"))
+        << refused.error();
+  }
 }
 
 // A cache with a counting repainter. The window's drain needs a renderer;

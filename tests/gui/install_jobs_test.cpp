@@ -159,6 +159,21 @@ TEST_F(InstallJobs, StartersRunOneJobAtATimeAndClearThePauseFlag) {
   EXPECT_TRUE(state().online);
 }
 
+TEST_F(InstallJobs, ThePauseFlagEndsACheckWaitingOnASilentServer) {
+  Reply silent = Reply::json(200, manifest_json("1.2.0"));
+  silent.head_delay = 60s;
+  server.reply("/manifest.json", silent);
+  start_check_job(inputs());
+  while (server.count("/manifest.json") == 0) std::this_thread::sleep_for(2ms);
+
+  const auto asked = std::chrono::steady_clock::now();
+  pause->store(true);  // what closing the window does
+  wait_idle();
+  // Not the server's minute, nor the client's 30 s wait for the head.
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+  EXPECT_FALSE(state().online);
+}
+
 // The local demo release of version 1.2.0, its manifest held after a first
 // check for updates.
 class ReleaseJobs : public InstallJobs {

@@ -190,8 +190,8 @@ TEST_F(Launch, GameGetsItsEnvironmentFolderAndLogFile) {
   ASSERT_NE(line, std::string::npos) << text;
   EXPECT_EQ(text.substr(line, text.find('\n', line) - line),
             "launching \"" + program.string() + "\" TARN_WORLDS=1=H,7=K:m TARN_WORLD=Some(7) " +
-                "(+[\"TARN_LAUNCH_TOKEN\", \"TARN_CHARACTER\", \"TARN_CHARACTER\"]) -> " +
-                (log_dir() / "game-ada_lovelace.log").string());
+                "(+[\"TARN_LAUNCH_TOKEN\", \"TARN_CHARACTER\", \"TARN_CHARACTER\"]) -> "
+                "game-ada_lovelace.log");
   EXPECT_EQ(text.find("secret-launch-token"), std::string::npos);
 }
 
