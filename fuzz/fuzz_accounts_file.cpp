@@ -10,16 +10,7 @@
 #include "launcher/accounts/account_book.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto file = quell::parse_accounts_file(text);
-  if (!file) {
-    fuzz::check(!file.error().empty());
-    return 0;
-  }
-  const std::string written = quell::accounts_file_text(*file);
-  const auto back = quell::parse_accounts_file(written);
-  fuzz::check(back.has_value());
-  fuzz::check(*back == *file);
-  fuzz::check(quell::accounts_file_text(*back) == written);
+  fuzz::check_round_trip(std::string_view(reinterpret_cast<const char*>(data), size),
+                         quell::parse_accounts_file, quell::accounts_file_text);
   return 0;
 }

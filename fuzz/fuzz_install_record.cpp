@@ -11,16 +11,7 @@
 #include "launcher/install/install_record.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto record = quell::read_install_record(text);
-  if (!record) {
-    fuzz::check(!record.error().empty());
-    return 0;
-  }
-  const std::string written = quell::install_record_text(*record);
-  const auto back = quell::read_install_record(written);
-  fuzz::check(back.has_value());
-  fuzz::check(*back == *record);
-  fuzz::check(quell::install_record_text(*back) == written);
+  fuzz::check_round_trip(std::string_view(reinterpret_cast<const char*>(data), size),
+                         quell::read_install_record, quell::install_record_text);
   return 0;
 }
