@@ -3,7 +3,8 @@
 // parses has a version and only platforms with a 64-hex sha256 and a url;
 // a refused one has a message for the player: one line of well-formed
 // UTF-8 without control characters, whose quote of the document's syntax
-// is short; the same text always gives the same answer.
+// is short (at most 40 bytes, each at most 8 characters once escaped); the
+// same text always gives the same answer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& message = manifest.error();
     fuzz::check(!message.empty());
     fuzz::check(one_printable_line(message));
-    if (message.starts_with("manifest is not valid JSON: ")) fuzz::check(message.size() < 400);
+    if (message.starts_with("manifest is not valid JSON: ")) fuzz::check(message.size() < 600);
     return 0;
   }
   fuzz::check(!blank(manifest->version));
