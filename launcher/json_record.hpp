@@ -192,8 +192,11 @@ std::string invalid_length(std::size_t length, std::string_view expected);
 
 template <Record T>
 Result read_value(const Value& v, T& out, Duplicates mode) {
-  static const std::vector<Field<T>> fields = RecordTraits<T>::fields();
-  static const std::string expected = "struct " + std::string(RecordTraits<T>::name);
+  // Built once and never destroyed: detached threads (the account jobs)
+  // may still read answers while the process's exit-time destructors run.
+  static const auto& fields = *new const std::vector<Field<T>>(RecordTraits<T>::fields());
+  static const auto& expected =
+      *new const std::string("struct " + std::string(RecordTraits<T>::name));
   T record{};
   if (const auto* items = std::get_if<Array>(&v.data)) {
     if (items->size() > fields.size())

@@ -25,7 +25,7 @@ std::string answer_text(const json::Value& answer, std::string_view key) {
 }
 
 std::expected<Summary, AuthError> summary_from_response(const json::Value& answer) {
-  static const json::Value null{json::Null{}};
+  const json::Value null{json::Null{}};
   const json::Value* account = answer_member(answer, "account");
   Summary summary;
   if (!json::read_value(account ? *account : null, summary, json::Duplicates::LastWins))

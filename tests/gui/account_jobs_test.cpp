@@ -1,8 +1,12 @@
 #include "launcher/gui/account_jobs.hpp"
 
+#include <sys/socket.h>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include "tests/support/account_service.hpp"
 #include "tests/support/counting_repainter.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/loopback.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace quell::gui {
@@ -244,6 +249,81 @@ TEST_F(AccountJobs, SignOutEndsTheSessionAndAnswersNothing) {
                    token);  // unreachable: ends quietly
   EXPECT_TRUE(receiver_.drain().empty());
   EXPECT_EQ(repainter_->count(), 0u);
+}
+
+// ---- the end of the process ------------------------------------------------------------
+
+// The window closes and the process ends while an account job still waits
+// for its answer: the job is detached, so it goes on during the process's
+// exit-time destruction. The end here is made slow on purpose (an exit
+// handler that waits for the job's reply, registered first so that it runs
+// after every exit-time destructor); the job must still read its answer
+// whole.
+namespace process_end {
+
+ReplyReceiver* replies = nullptr;  // never destroyed: outlives the exit
+
+void wait_for_the_reply() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (AccountReply& reply : replies->drain()) {
+      const auto* refreshed = std::get_if<Refreshed>(&reply);
+      const bool whole = refreshed && refreshed->outcome && refreshed->outcome->id == "late" &&
+                         refreshed->outcome->name == "Ada";
+      std::_Exit(whole ? 0 : 3);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::_Exit(4);
+}
+
+// Answers one request on `listener` after `delay`. Plain sockets: the
+// server must itself use nothing that exit-time destruction takes away.
+void answer_late(test::LoopbackListener* listener, std::chrono::milliseconds delay) {
+  test::Socket client = listener->accept();
+  std::string request;
+  char buffer[4096];
+  for (;;) {
+    const auto head_end = request.find("\r\n\r\n");
+    if (head_end != std::string::npos) {
+      const auto length_at = request.find("Content-Length: ");
+      const std::size_t length =
+          length_at < head_end ? std::stoul(request.substr(length_at + 16)) : 0;
+      if (request.size() >= head_end + 4 + length) break;
+    }
+    const ssize_t n = ::recv(client.fd(), buffer, sizeof buffer, 0);
+    if (n <= 0) return;
+    request.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::this_thread::sleep_for(delay);
+  const std::string body = R"({"account":{"id":"late","name":"Ada"}})";
+  const std::string reply = fmt::format(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: {}\r\n"
+      "Connection: close\r\n\r\n{}",
+      body.size(), body);
+  (void)::send(client.fd(), reply.data(), reply.size(), MSG_NOSIGNAL);
+}
+
+void exit_with_a_job_in_flight() {
+  std::atexit(wait_for_the_reply);
+  // An answer read before the exit, as the window does with the saved
+  // accounts at start.
+  const auto earlier = json::parse(R"({"account":{"id":"now","name":"Ada"}})");
+  if (!earlier || !summary_from_response(*earlier)) std::_Exit(5);
+
+  replies = new ReplyReceiver;
+  auto* listener = new test::LoopbackListener;
+  std::thread(answer_late, listener, std::chrono::milliseconds(300)).detach();
+  start_refresh_job(replies->sender(), fmt::format("http://127.0.0.1:{}", listener->port()),
+                    "token", "late", std::make_shared<CountingRepainter>());
+  std::exit(0);
+}
+
+}  // namespace process_end
+
+TEST(AccountJobsAtExit, AJobAnsweredWhileTheProcessEndsReadsItsAnswerWhole) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(process_end::exit_with_a_job_in_flight(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
