@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include "launcher/actions.hpp"
 #include "launcher/paths.hpp"
@@ -16,7 +17,11 @@ namespace {
 
 // TLS and HTTP process-wide set-up, once, before any thread starts. A write
 // to a closed connection fails with an error instead of ending the process.
+// OpenSSL is told not to tear itself down at exit: a picture fetch or an
+// account request on a detached thread may still be hashing or reading TLS
+// while the process ends.
 void prepare_process() {
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   tarn_shared::protocol::ignore_broken_pipe_signal();
 }

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <system_error>
 #include <thread>
 
+#include "launcher/paths.hpp"
 #include "launcher/platform/desktop.hpp"
 #include "launcher/version.hpp"
 #include "tarn_shared/text.hpp"
@@ -24,6 +26,24 @@ std::expected<LaunchGrant, AuthError> read_grant(const json::Value& answer) {
     return std::unexpected(AuthError{std::string(AUTH_UNEXPECTED), 0});
   if (auto account = summary_from_response(answer)) grant.account = std::move(*account);
   return grant;
+}
+
+// Runs `job` on a detached thread. When the system can't make one, the
+// job's failure is answered in its place, so the window never waits for an
+// answer that can't come.
+template <class Job>
+void detach_job(Job&& job, const ReplySender& replies, AccountReply failure,
+                Repainter& repainter) {
+  try {
+    std::thread(std::forward<Job>(job)).detach();
+  } catch (const std::system_error& error) {
+    log_line(fmt::format("account job not started: {}", error.what()));
+    reply(replies, std::move(failure), repainter);
+  }
+}
+
+AuthError not_started() {
+  return AuthError{"The account service request couldn't start. Try again.", 0};
 }
 
 }  // namespace
@@ -77,28 +97,42 @@ void run_sign_out_job(std::string base, std::string token) {
 
 void start_sign_in_job(ReplySender replies, std::string base, SignInRequest request,
                        std::shared_ptr<Repainter> repainter) {
-  std::thread(run_sign_in_job, std::move(replies), std::move(base), std::move(request),
-              std::move(repainter))
-      .detach();
+  const ReplySender answer = replies;
+  const auto window = repainter;
+  detach_job([=, request = std::move(request)]() mutable {
+    run_sign_in_job(std::move(replies), std::move(base), std::move(request), std::move(repainter));
+  }, answer, SignedIn{std::unexpected(not_started())}, *window);
 }
 
 void start_launch_request_job(ReplySender replies, std::string base, std::string token,
                               std::string account, std::uint16_t world,
                               std::shared_ptr<Repainter> repainter) {
-  std::thread(run_launch_request_job, std::move(replies), std::move(base), std::move(token),
-              std::move(account), world, std::move(repainter))
-      .detach();
+  const ReplySender answer = replies;
+  const auto window = repainter;
+  Launched failure{account, world, std::unexpected(not_started())};
+  detach_job([=]() mutable {
+    run_launch_request_job(std::move(replies), std::move(base), std::move(token),
+                           std::move(account), world, std::move(repainter));
+  }, answer, std::move(failure), *window);
 }
 
 void start_refresh_job(ReplySender replies, std::string base, std::string token,
                        std::string account, std::shared_ptr<Repainter> repainter) {
-  std::thread(run_refresh_job, std::move(replies), std::move(base), std::move(token),
-              std::move(account), std::move(repainter))
-      .detach();
+  const ReplySender answer = replies;
+  const auto window = repainter;
+  Refreshed failure{account, std::unexpected(not_started())};
+  detach_job([=]() mutable {
+    run_refresh_job(std::move(replies), std::move(base), std::move(token), std::move(account),
+                    std::move(repainter));
+  }, answer, std::move(failure), *window);
 }
 
 void start_sign_out_job(std::string base, std::string token) {
-  std::thread(run_sign_out_job, std::move(base), std::move(token)).detach();
+  try {
+    std::thread(run_sign_out_job, std::move(base), std::move(token)).detach();
+  } catch (const std::system_error& error) {
+    log_line(fmt::format("account job not started: {}", error.what()));
+  }
 }
 
 }  // namespace quell::gui
