@@ -207,10 +207,7 @@ void set_options(CURL* c, const Config& config, const Request& request, curl_sli
                  Transfer& t, char* error_buffer) {
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  // A POST carries sign-in secrets: once sent over TLS, never follow a
-  // redirect that would resend it in the clear.
-  const bool keep_tls = request.json_body && request.url.starts_with("https://");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, keep_tls ? "https" : "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, redirect_schemes(request));
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   if (!config.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, config.user_agent.c_str());
@@ -331,6 +328,14 @@ Result Client::post_json(std::string url, std::string json, std::uint64_t body_l
   Request request(std::move(url));
   request.json_body = std::move(json);
   return fetch(request, body_limit);
+}
+
+const char* redirect_schemes(const Request& request) {
+  const std::string_view url = request.url;
+  const auto colon = url.find(':');
+  const bool over_tls =
+      colon != url.npos && tarn_shared::ascii_lower(url.substr(0, colon)) == "https";
+  return request.json_body && over_tls ? "https" : "http,https";
 }
 
 std::expected<std::string, std::string> body_text(Response response) {

@@ -115,6 +115,12 @@ class Client {
   std::unique_ptr<Handle> handle_;  // kept between calls for connection reuse
 };
 
+// The schemes a redirect of the request may lead to: "https" for a POST
+// sent over HTTPS (its body carries sign-in secrets, never to be resent in
+// the clear), else "http,https". The scheme is read as libcurl reads it:
+// in any letter case, with any number of slashes after it.
+const char* redirect_schemes(const Request& request);
+
 // The body as UTF-8 text, or why it is not: the response's body error or
 // "response body is not valid UTF-8".
 std::expected<std::string, std::string> body_text(Response response);

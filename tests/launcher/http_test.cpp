@@ -1,6 +1,7 @@
 #include "launcher/http.hpp"
 #include "tarn_shared/text.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -203,6 +204,33 @@ TEST(HttpClient, ASelfSignedServerIsRefused) {
   ASSERT_FALSE(r.has_value());
   EXPECT_NE(r.error().find("certificate"), std::string::npos) << r.error();
   EXPECT_EQ(server->count("/manifest.json"), 0u);
+}
+
+// libcurl reads the scheme in any letter case and with one to three
+// slashes: each of these spellings really goes over TLS (the self-signed
+// server is refused), so a POST sent with it must never be redirected to
+// plain HTTP.
+TEST(HttpClient, APostOverHttpsIsRedirectedOnlyToHttpsWhateverTheSpelling) {
+  auto server = HttpServer::tls();
+  const std::string tail = fmt::format("127.0.0.1:{}/auth/signin", server->port());
+  Client client(standard_config());
+  for (const char* scheme : {"https://", "HTTPS://", "Https://", "https:/", "https:///"}) {
+    Request post(scheme + tail);
+    post.json_body = R"({"password":"pw"})";
+    auto r = client.fetch(post, kNoLimit);
+    ASSERT_FALSE(r.has_value()) << scheme;
+    EXPECT_NE(r.error().find("certificate"), std::string::npos) << scheme << ": " << r.error();
+    EXPECT_STREQ(redirect_schemes(post), "https") << scheme;
+
+    Request get(scheme + tail);
+    EXPECT_STREQ(redirect_schemes(get), "http,https") << scheme;
+  }
+  for (const char* url : {"http://127.0.0.1/a", "HTTP://127.0.0.1/a", "127.0.0.1:443/a"}) {
+    Request post(url);
+    post.json_body = "{}";
+    EXPECT_STREQ(redirect_schemes(post), "http,https") << url;
+  }
+  EXPECT_EQ(server->requests().size(), 0u);
 }
 
 TEST(HttpClient, ResponseTimeOutEndsAWaitForTheHead) {
