@@ -130,12 +130,14 @@ bool claim_job_slot(SharedCell& shared) {
 }
 
 void finish_job(SharedCell& shared, Repainter& repainter, const JobOutcome& outcome) {
+  // Logged before the state changes, outside its lock: no other lock is
+  // ever taken while the shared state is held.
+  if (!outcome) log_line(fmt::format("error: {}", outcome.error()));
   {
     auto state = shared.lock();
     state->busy = false;
     state->progress.reset();
     if (!outcome) {
-      log_line(fmt::format("error: {}", outcome.error()));
       state->status = outcome.error();
       state->error = true;
     } else if (!outcome->empty()) {
