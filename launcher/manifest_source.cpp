@@ -109,13 +109,7 @@ void save_manifest_cache(const std::filesystem::path& install_root, std::string_
   std::filesystem::create_directories(install_root, ec);
   // Written beside the cache and renamed over it, so a failed write never
   // leaves half a cache.
-  const auto cache = install_root / "manifest.cache.json";
-  const auto temp = install_root / fmt::format(".manifest.cache.json.{}.tmp", ::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  const bool written = write_all(fd, text).has_value();
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), cache.c_str()) != 0) ::unlink(temp.c_str());
+  (void)replace_file(install_root / "manifest.cache.json", text);
 }
 
 std::optional<Manifest> load_manifest_cache(const std::filesystem::path& install_root) {

@@ -130,11 +130,9 @@ std::string settings_text(const Settings& s) {
 
 void save_settings(const Settings& settings) {
   create_folder(data_dir());
-  const std::string text = settings_text(settings);
-  int fd = ::open(settings_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  (void)write_all(fd, text);
-  ::close(fd);
+  // Through a temporary file: a failed save (a full disk, the process
+  // ended half-way) keeps the settings saved before.
+  (void)replace_file(settings_path(), settings_text(settings));
 }
 
 void open_folder(const fs::path& folder) {

@@ -1,9 +1,12 @@
 #include "launcher/install/file_io.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include <fmt/format.h>
 
 namespace quell {
 
@@ -38,6 +41,20 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
+}
+
+std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                              std::string_view bytes) {
+  std::filesystem::path temp = path;
+  temp.replace_filename(fmt::format(".{}.{}.tmp", path.filename().string(), ::getpid()));
+  UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!out.valid()) return std::unexpected(errno_text());
+  auto done = write_all(out.get(), bytes);
+  if (done && ::fsync(out.get()) != 0) done = std::unexpected(errno_text());
+  if (auto closed = out.close(); done && !closed) done = closed;
+  if (done && ::rename(temp.c_str(), path.c_str()) != 0) done = std::unexpected(errno_text());
+  if (!done) ::unlink(temp.c_str());
+  return done;
 }
 
 }  // namespace quell

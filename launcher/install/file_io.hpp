@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,5 +32,12 @@ std::string errno_text();
 // Writes every byte, retrying interrupted writes; the system's text on
 // failure.
 std::expected<void, std::string> write_all(int fd, std::string_view bytes);
+
+// Writes `bytes` to a temporary file beside `path` (named after it and this
+// process), flushes it to the disk and renames it over `path`: the file
+// holds either its old or its new content, never part of one. The
+// temporary file is removed on failure; the error is the system's text.
+std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                              std::string_view bytes);
 
 }  // namespace quell

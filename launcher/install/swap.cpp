@@ -4,6 +4,7 @@
 
 #include "launcher/install/digest.hpp"
 #include "launcher/install/game_launch.hpp"
+#include "launcher/install/install_lock.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/platform/exchange.hpp"
 
@@ -75,6 +76,8 @@ std::expected<std::string, std::string> rollback(const fs::path& install_root) {
   const fs::path game = install_root / "game";
   const fs::path prev = install_root / "game.prev";
   const fs::path aside = install_root / "game.rollback";
+  const auto lock = lock_install_root(install_root);
+  if (!lock) return std::unexpected(lock.error());
   const auto record = load_install_record(prev);
   if (!record) return std::unexpected("There is no previous version to roll back to.");
   if (present(aside)) {

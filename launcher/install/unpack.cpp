@@ -9,6 +9,7 @@
 #include "launcher/install/digest.hpp"
 #include "launcher/install/file_io.hpp"
 #include "launcher/install/game_launch.hpp"
+#include "launcher/install/install_lock.hpp"
 #include "launcher/install/package_paths.hpp"
 #include "launcher/install/swap.hpp"
 #include "launcher/install/zip_archive.hpp"
@@ -202,6 +203,12 @@ std::expected<InstallRecord, std::string> unpack_and_install(
     const fs::path& install_root, const fs::path& package, std::string_view version,
     std::string_view platform_key, std::string_view archive_sha256, const InstallContext& context) {
   const fs::path staging = install_root / "game.staging";
+  // Another launcher unpacking into the same staging folder, or swapping
+  // while this one does, would leave a game of mixed or missing files.
+  std::error_code ec;
+  fs::create_directories(install_root, ec);
+  const auto lock = lock_install_root(install_root);
+  if (!lock) return std::unexpected(lock.error());
   if (auto ready = fresh_folder(staging); !ready) return std::unexpected(ready.error());
   context.say("Unpacking...");
 

@@ -1,5 +1,8 @@
 #include "launcher/paths.hpp"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.hpp"
@@ -79,6 +82,40 @@ TEST(SettingsFile, MissingOrUnwritableGivesDefaultsQuietly) {
   test::write_file(home / "Library" / "Application Support", "in the way");
   save_settings(Settings{"x", true, 1});
   EXPECT_EQ(read_settings(), Settings{});
+}
+
+// Files may grow to `bytes` only while it lives: a full disk for this
+// process, with writes past the limit failing instead of killing it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_{};
+};
+
+TEST(SettingsFile, AFailedSaveKeepsTheSettingsBefore) {
+  TempDir home;
+  ScopedEnv env("HOME", home.path().c_str());
+  const Settings before{"/Volumes/Games", true, 7};
+  save_settings(before);
+  {
+    FileSizeLimit full(40);  // shorter than the new text
+    save_settings(Settings{"/Volumes/" + std::string(100, 'x'), false, 2});
+  }
+  EXPECT_EQ(read_settings(), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data_dir()), {}), 1);
 }
 
 TEST(Log, RotatesOnceAndWritesTimestampedLines) {

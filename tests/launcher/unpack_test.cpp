@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "launcher/install/digest.hpp"
+#include "launcher/install/swap.hpp"
 #include "launcher/paths.hpp"
 #include "tarn_shared/text.hpp"
 #include "tests/support/game_bundle.hpp"
@@ -120,6 +121,37 @@ TEST_F(Unpack, InstallsRecordsAndSwapsThePackage) {
     return s && s->name == "Unpacking";
   });
   EXPECT_EQ(unpacking, 6);
+}
+
+// A second launcher on the same install root (here called from the first
+// one's progress, while its staging folder is full and being hashed) must
+// neither clear that folder nor move versions under it.
+TEST_F(Unpack, NoSecondInstallOrRollbackWhileOneIsUnpacking) {
+  install_previous();
+  ZipBuilder().app("Q.app").file("a.txt", "alpha").file("b.txt", "bravo").write(package);
+  const std::string busy = fmt::format(
+      "Another Quellmoor launcher is changing the game in {} right now; try again when it has "
+      "finished.",
+      root.string());
+  std::optional<std::expected<InstallRecord, std::string>> second;
+  std::optional<std::expected<std::string, std::string>> rolled_back;
+  context.progress = [&](const Progress& p) {
+    if (second || p != Progress{Progress::Message{"Checking files..."}}) return;
+    const InstallContext other{std::make_shared<std::atomic<bool>>(false), [](const Progress&) {},
+                               0};
+    second = unpack_and_install(root, package, "1.1", "macos-universal", DIGEST, other);
+    rolled_back = rollback(root);
+  };
+
+  auto record = run();
+  ASSERT_TRUE(record) << record.error();
+  EXPECT_EQ(second, std::unexpected(busy));
+  EXPECT_EQ(rolled_back, std::unexpected(busy));
+  EXPECT_EQ(load_install_record(root / "game"), record);
+  EXPECT_EQ(test::read_file(root / "game" / "b.txt"), "bravo");
+  EXPECT_EQ(load_install_record(root / "game.prev")->version, "0.9");
+  // Once the first has finished, the next one goes ahead.
+  EXPECT_EQ(rollback(root), "0.9");
 }
 
 TEST_F(Unpack, SafeLinksAreMadeAsWrittenAndNotRecorded) {
