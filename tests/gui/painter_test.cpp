@@ -2,7 +2,10 @@
 // back as pixels (premultiplied RGBA).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "launcher/gui/toolkit/painter.hpp"
+#include "launcher/gui/toolkit/text_layout.hpp"
 #include "tests/gui/scene.hpp"
 
 namespace quell::gui::test {
@@ -189,6 +192,27 @@ TEST_F(PainterTest, TextureUploadRefusesBadSizes) {
   textures.release(*mip);
   textures.release(*mip);
   EXPECT_EQ(textures.live(), 0u);
+}
+
+// A long text from outside (a news body) can hold more glyphs than 16-bit
+// vertex indices reach in one reservation: every glyph must still land in
+// its own place, and the frame must not trip the renderer's index limit.
+TEST_F(PainterTest, ATextOfMoreGlyphsThanSixteenBitIndicesReachIsPaintedWhole) {
+  ui::TextFormat f;
+  f.font = {ui::Family::Proportional, 10};
+  std::string text;
+  for (int row = 0; row < 200; ++row) text += std::string(100, 'M') + "\n";
+  std::size_t glyphs = 0;
+  auto frame = paint([&](const ui::Painter& p) {
+    const ui::TextLayout l = ui::layout_text(scene_->ui().fonts(), text, f);
+    glyphs = l.glyphs.size();
+    p.text({0, 240 - l.size.y}, l);  // only the last rows are in the window
+  });
+  ASSERT_EQ(glyphs, 20'000u);
+  int lit = 0;
+  for (int y = 140; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) lit += pixel(frame, x, y).a > 0;
+  EXPECT_GT(lit, 5'000) << "the last rows are painted where they were laid out";
 }
 
 TEST(ColorTest, StraightConversionAndScaling) {

@@ -12,6 +12,10 @@ namespace {
 
 ImVec2 im(Vec2 v) { return {v.x, v.y}; }
 
+// Glyphs per vertex reservation: 4 vertices each, far below the 65,536 that
+// 16-bit indices reach.
+constexpr std::size_t GLYPHS_PER_BATCH = 4096;
+
 Corners clamp_radii(Rect r, Corners c) {
   const float limit = std::max(0.0f, std::min(r.width(), r.height()) * 0.5f);
   auto cl = [&](float v) { return std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, limit); };
@@ -235,11 +239,18 @@ void Painter::text(Vec2 pos, const TextLayout& layout, std::optional<Color> colo
   std::vector<ImU32> cols;
   for (Color c : layout.colors) cols.push_back(to_straight(faded(color.value_or(c))));
   ImDrawList* dl = s.list;
-  const int n = static_cast<int>(layout.glyphs.size());
-  dl->PrimReserve(n * 6, n * 4);
-  for (const LaidGlyph& g : layout.glyphs) {
-    dl->PrimRectUV(im(g.rect.min + pos), im(g.rect.max + pos), im(g.uv0), im(g.uv1),
-                   g.section < cols.size() ? cols[g.section] : 0);
+  // Vertex indices are 16-bit: a draw list starts a new vertex range only
+  // between reservations, so a long text is reserved in batches that each
+  // fit in one range.
+  const std::span<const LaidGlyph> glyphs = layout.glyphs;
+  for (std::size_t begin = 0; begin < glyphs.size(); begin += GLYPHS_PER_BATCH) {
+    const auto batch = glyphs.subspan(begin, std::min(GLYPHS_PER_BATCH, glyphs.size() - begin));
+    const int n = static_cast<int>(batch.size());
+    dl->PrimReserve(n * 6, n * 4);
+    for (const LaidGlyph& g : batch) {
+      dl->PrimRectUV(im(g.rect.min + pos), im(g.rect.max + pos), im(g.uv0), im(g.uv1),
+                     g.section < cols.size() ? cols[g.section] : 0);
+    }
   }
 }
 
