@@ -98,6 +98,28 @@ TEST_F(TextTest, RowLimitEndsInTheEllipsis) {
   EXPECT_LE(cut.size.x, 80.01f);
 }
 
+// Text from outside can carry long runs of zero-width marks (combining
+// accents stacked on one letter). When such a run sits where a row limit
+// cuts the text, the marks come off one by one before the ellipsis fits:
+// that must stay one pass over the row, not a new measure per mark.
+TEST_F(TextTest, ARunOfZeroWidthMarksAtTheCutIsElidedInOnePass) {
+  const TextFormat f = format(Family::Proportional, 15);
+  const float letter = layout("W", f).size.x;
+  const float dots = layout("\u2026", f).size.x;
+  ASSERT_LT(dots, 2 * letter);
+  std::string marks;
+  for (int i = 0; i < 100'000; ++i) marks += "\u0301";
+  ASSERT_FLOAT_EQ(layout("W" + marks.substr(0, 20), f).size.x, letter) << "the marks take no room";
+  // Five letters fit, five and the ellipsis do not, a sixth overflows.
+  const float width = 5 * letter + dots / 2;
+  const ui::TextLayout l = layout("WWWWW" + marks + "W and more", f, {width, 1});
+  EXPECT_EQ(l.rows(), 1u);
+  EXPECT_TRUE(l.elided);
+  EXPECT_LE(l.size.x, width + 0.01f);
+  ASSERT_EQ(l.glyphs.size(), 5u) << "four letters and the ellipsis";
+  EXPECT_EQ(l.glyphs.back().uv0, layout("\u2026", f).glyphs.back().uv0);
+}
+
 TEST_F(TextTest, SectionsShareRowsAndCentreWhenAsked) {
   TextFormat icon = format(Family::Icons, 17);
   icon.valign = ui::VAlign::Center;

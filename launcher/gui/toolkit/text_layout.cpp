@@ -123,12 +123,19 @@ void elide(const Flow& flow, const std::vector<Item>& items, Row& row, float max
                                                   : row.items.back().section;
   Item dots = flow.make(ELLIPSIS, section);
   trim_trailing_spaces(row.items);
+  // The row's width is kept up to date while glyphs come off its end: a
+  // long run of zero-width marks (combining accents, controls) before the
+  // cut would otherwise be measured again for every mark taken off.
+  float width = flow.width(row.items);
   auto fits = [&] {
-    float w = flow.width(row.items);
-    if (!row.items.empty()) w += flow.spacing_after(row.items.back());
-    return w + dots.advance <= max_width + FIT_SLACK;
+    const float gap = row.items.empty() ? 0 : flow.spacing_after(row.items.back());
+    return width + gap + dots.advance <= max_width + FIT_SLACK;
   };
-  while (!row.items.empty() && !fits()) row.items.pop_back();
+  while (!row.items.empty() && !fits()) {
+    width -= row.items.back().advance;
+    row.items.pop_back();
+    width = row.items.empty() ? 0 : width - flow.spacing_after(row.items.back());
+  }
   trim_trailing_spaces(row.items);
   row.items.push_back(dots);
 }
