@@ -11,6 +11,7 @@ if(QUELL_STB_DIR)
   add_library(quell_stb STATIC "${PROJECT_SOURCE_DIR}/cmake/stb_implementation.c")
   # Newer stb keeps stb_image_resize.h under deprecated/.
   target_include_directories(quell_stb SYSTEM PUBLIC "${QUELL_STB_DIR}" "${QUELL_STB_DIR}/deprecated")
+  target_compile_options(quell_stb PRIVATE -w)  # their code, not ours to warn about
 else()
   pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
   add_library(quell_stb INTERFACE)
@@ -33,6 +34,7 @@ function(quell_imgui_library)
     target_include_directories(quell_imgui SYSTEM PUBLIC
       "${dir}" "${dir}/backends" "${dir}/misc/freetype" "${dir}/misc/cpp")
     target_link_libraries(quell_imgui PUBLIC glfw OpenGL::GL PkgConfig::FREETYPE)
+    target_compile_options(quell_imgui PRIVATE -w)
   else()
     pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
     pkg_get_variable(IMGUI_INCLUDEDIR imgui includedir)
