@@ -6,6 +6,17 @@
 #include <cmath>
 #include <string_view>
 
+#if !defined(__cpp_lib_to_chars)
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <string>
+#if defined(__APPLE__)
+#include <xlocale.h>
+#endif
+#endif
+
 #include "launcher/version.hpp"
 #include "tarn_shared/text.hpp"
 
@@ -27,6 +38,37 @@ bool one_of(const std::array<std::string_view, N>& names, std::string_view arg) 
   return false;
 }
 
+// std::from_chars for a double in the general format. Apple's libc++ has no
+// floating-point from_chars (or only on newer systems): there the text is
+// read by strtod_l in the C locale, kept to the same forms (no leading white
+// space; of a hexadecimal "0x..." only the "0").
+std::from_chars_result read_general(const char* first, const char* last, double& value) {
+#if defined(__cpp_lib_to_chars)
+  return std::from_chars(first, last, value, std::chars_format::general);
+#else
+  const std::string text(first, last);
+  const std::size_t digits = !text.empty() && text.front() == '-' ? 1 : 0;
+  if (text.size() > digits + 1 && text[digits] == '0' &&
+      (text[digits + 1] == 'x' || text[digits + 1] == 'X')) {
+    value = digits ? -0.0 : 0.0;
+    return {first + digits + 1, std::errc{}};
+  }
+  if (text.size() == digits || !(text[digits] == '.' || text[digits] == 'i' ||
+                                 text[digits] == 'I' || text[digits] == 'n' ||
+                                 text[digits] == 'N' || (text[digits] >= '0' && text[digits] <= '9')))
+    return {first, std::errc::invalid_argument};
+  static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+  errno = 0;
+  char* end = nullptr;
+  const double parsed = ::strtod_l(text.c_str(), &end, c_locale);
+  if (end == text.c_str()) return {first, std::errc::invalid_argument};
+  const char* ptr = first + (end - text.c_str());
+  if (errno == ERANGE) return {ptr, std::errc::result_out_of_range};
+  value = parsed;
+  return {ptr, std::errc{}};
+#endif
+}
+
 // Standard text-to-float reading: optional sign, fraction, exponent, and the
 // words inf, infinity and nan; the whole text must be used.
 std::optional<float> read_float(std::string_view text) {
@@ -38,8 +80,7 @@ std::optional<float> read_float(std::string_view text) {
   }
   if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
   double value = 0;
-  auto [end, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  auto [end, ec] = read_general(text.data(), text.data() + text.size(), value);
   if (end != text.data() + text.size() || text.find('(') != std::string_view::npos)
     return std::nullopt;
   if (ec == std::errc::result_out_of_range) {

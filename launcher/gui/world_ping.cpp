@@ -73,6 +73,19 @@ bool set_blocking(int fd, bool blocking) {
   return ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
 }
 
+// A stream socket that is closed on exec and does not block. Where socket()
+// takes no flags for either (macOS), they are set on the new socket.
+UniqueFd open_stream_socket(int family) {
+#if defined(SOCK_CLOEXEC) && defined(SOCK_NONBLOCK)
+  return UniqueFd(::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+#else
+  UniqueFd fd(::socket(family, SOCK_STREAM, 0));
+  if (!fd.valid() || ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC) != 0 || !set_blocking(fd.get(), false))
+    return UniqueFd();
+  return fd;
+#endif
+}
+
 // Waits until the non-blocking connect finishes, at most `limit`.
 bool finish_connect(int fd, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
@@ -91,7 +104,7 @@ bool finish_connect(int fd, std::chrono::milliseconds limit) {
 
 // A connected, blocking socket, or nothing.
 UniqueFd connect_to(const addrinfo& address, std::chrono::milliseconds limit) {
-  UniqueFd fd(::socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  UniqueFd fd = open_stream_socket(address.ai_family);
   if (!fd.valid()) return UniqueFd();
   if (::connect(fd.get(), address.ai_addr, address.ai_addrlen) != 0) {
     if (errno != EINPROGRESS || !finish_connect(fd.get(), limit)) return UniqueFd();

@@ -301,7 +301,7 @@ void answer_late(test::LoopbackListener* listener, std::chrono::milliseconds del
       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: {}\r\n"
       "Connection: close\r\n\r\n{}",
       body.size(), body);
-  (void)::send(client.fd(), reply.data(), reply.size(), MSG_NOSIGNAL);
+  (void)test::send_quietly(client.fd(), reply.data(), reply.size());
 }
 
 void exit_with_a_job_in_flight() {

@@ -65,7 +65,7 @@ test::ProcessResult run_probe_child(std::string mode,
   env["QUELL_CREDENTIAL_PROBE"] = std::move(mode);
   test::ProcessOptions options;
   options.env = std::move(env);
-  return test::run_process({"/proc/self/exe"}, options);
+  return test::run_process({test::own_executable()}, options);
 }
 
 // ---- the same behaviour from every store ------------------------------------

@@ -9,6 +9,7 @@
 #include "launcher/install/file_io.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/process.hpp"
+#include "tests/support/run_process.hpp"
 
 namespace quell {
 namespace {
@@ -35,7 +36,7 @@ std::string read_until(int fd, std::string_view prefix) {
 
 TEST(DemoReleaseTool, PrintsItsManifestAndServesUntilStopped) {
   int out[2];
-  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ASSERT_TRUE(test::cloexec_pipe(out));
   UniqueFd reader(out[0]);
   auto child = spawn(Command{QUELL_DEMO_RELEASE_BIN, {"--version", "7.1.0"}, {}, {}},
                      Streams{NULL_DEVICE, out[1], INHERIT});

@@ -1,6 +1,7 @@
 #include "tests/support/loopback.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,6 +27,36 @@ sockaddr_in loopback_address(std::uint16_t port) {
 }
 
 }  // namespace
+
+int stream_socket(int family) {
+#if defined(SOCK_CLOEXEC)
+  return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#else
+  const int fd = ::socket(family, SOCK_STREAM, 0);
+  if (fd >= 0) (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+#endif
+}
+
+int accept_connection(int listener) {
+#if defined(SOCK_CLOEXEC)
+  return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+#else
+  const int fd = ::accept(listener, nullptr, nullptr);
+  if (fd >= 0) (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+#endif
+}
+
+long send_quietly(int fd, const void* bytes, std::size_t size) {
+#if defined(MSG_NOSIGNAL)
+  return ::send(fd, bytes, size, MSG_NOSIGNAL);
+#else
+  const int on = 1;
+  (void)::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+  return ::send(fd, bytes, size, 0);
+#endif
+}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {

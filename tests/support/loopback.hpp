@@ -1,6 +1,7 @@
 // Real TCP connections over 127.0.0.1 for tests of socket code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quell::test {
@@ -46,6 +47,16 @@ struct LoopbackPair {
   Socket server;
 };
 LoopbackPair loopback_pair();
+
+// A new stream socket of `family`, closed on exec; -1 on failure.
+int stream_socket(int family);
+
+// Accepts one connection on `listener`, closed on exec; -1 on failure.
+int accept_connection(int listener);
+
+// send() that never raises SIGPIPE: MSG_NOSIGNAL where send() has it, the
+// socket's SO_NOSIGPIPE elsewhere (macOS).
+long send_quietly(int fd, const void* bytes, std::size_t size);
 
 // Sets the read time-out of a socket (SO_RCVTIMEO), in milliseconds.
 void set_read_timeout(int fd, int milliseconds);

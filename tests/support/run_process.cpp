@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
+
 extern char** environ;
 
 namespace quell::test {
@@ -35,9 +39,36 @@ std::vector<std::string> build_environment(const ProcessOptions& options) {
 
 }  // namespace
 
+bool cloexec_pipe(int (&fds)[2]) {
+#if defined(__APPLE__)
+  // No pipe2 here: the flag is set on both ends just after.
+  if (::pipe(fds) != 0) return false;
+  if (::fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0)
+    return true;
+  ::close(fds[0]);
+  ::close(fds[1]);
+  return false;
+#else
+  return ::pipe2(fds, O_CLOEXEC) == 0;
+#endif
+}
+
+std::string own_executable() {
+#if defined(__APPLE__)
+  std::uint32_t size = 0;
+  (void)_NSGetExecutablePath(nullptr, &size);
+  std::string path(size, '\0');
+  if (_NSGetExecutablePath(path.data(), &size) != 0) return {};
+  path.resize(std::strlen(path.c_str()));
+  return path;
+#else
+  return "/proc/self/exe";
+#endif
+}
+
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
   int out_pipe[2], err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return {};
+  if (!cloexec_pipe(out_pipe) || !cloexec_pipe(err_pipe)) return {};
   std::vector<std::string> env = build_environment(options);
   std::vector<char*> envp, args;
   for (auto& e : env) envp.push_back(e.data());

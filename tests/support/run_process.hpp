@@ -24,6 +24,12 @@ struct ProcessOptions {
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
+// Opens a pipe whose two ends are closed on exec; false on failure.
+bool cloexec_pipe(int (&fds)[2]);
+
+// The path of this test program, to start it again as a child.
+std::string own_executable();
+
 // Runs the launcher binary under test with the given arguments.
 ProcessResult run_launcher(const std::vector<std::string>& args,
                            const ProcessOptions& options = {});

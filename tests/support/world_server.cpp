@@ -18,6 +18,7 @@
 #include "tarn_shared/protocol/record_writer.hpp"
 #include "tarn_shared/protocol/server_message.hpp"
 #include "tests/support/loopback.hpp"
+#include "tests/support/run_process.hpp"
 
 namespace quell::test {
 
@@ -39,7 +40,7 @@ struct Behaviour {
 // Listens on 127.0.0.1 or ::1 at a port the system chose.
 Socket listen_on(WorldServer::Family family, std::uint16_t& port) {
   const bool v6 = family == WorldServer::Family::V6;
-  Socket socket(::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Socket socket(stream_socket(v6 ? AF_INET6 : AF_INET));
   if (socket.fd() < 0) fail("socket");
   sockaddr_storage storage{};
   socklen_t length = 0;
@@ -99,7 +100,7 @@ struct WorldServer::Impl {
 
   void run() {
     while (wait_readable(listener.fd(), -1)) {
-      Socket connection(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+      Socket connection(accept_connection(listener.fd()));
       if (connection.fd() < 0) continue;
       ++connections;
       Behaviour now;
@@ -128,7 +129,7 @@ struct WorldServer::Impl {
       case Behaviour::Kind::Slow:
         for (const std::uint8_t byte : frame(now.payload)) {
           if (!pause_for(now.pause)) return;
-          if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return;
+          if (send_quietly(fd, &byte, 1) != 1) return;
         }
         break;
       case Behaviour::Kind::Oversized: {
@@ -163,7 +164,7 @@ struct WorldServer::Impl {
 
   static void send_all(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
-      const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      const long n = send_quietly(fd, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       bytes = bytes.subspan(static_cast<std::size_t>(n));
@@ -175,7 +176,7 @@ WorldServer::WorldServer(std::uint32_t players, std::uint32_t capacity, Family f
     : impl_(std::make_unique<Impl>()) {
   impl_->family = family;
   impl_->listener = listen_on(family, impl_->port);
-  if (::pipe2(impl_->wake, O_CLOEXEC) != 0) fail("pipe");
+  if (!cloexec_pipe(impl_->wake)) fail("pipe");
   answer(players, capacity);
   impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
@@ -233,7 +234,7 @@ std::size_t WorldServer::connections() const {
 }
 
 bool WorldServer::ipv6_available() {
-  Socket socket(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Socket socket(stream_socket(AF_INET6));
   if (socket.fd() < 0) return false;
   sockaddr_in6 address{};
   address.sin6_family = AF_INET6;

@@ -169,6 +169,10 @@ void init_imgui(GLFWwindow* window) {
 std::expected<std::unique_ptr<WindowShell>, std::string> WindowShell::open(const WindowOptions& o) {
   glfwSetErrorCallback(on_glfw_error);
   last_glfw_error().clear();
+  // Inside an application bundle GLFW would move the working folder to the
+  // bundle's Resources, changing what relative paths from the command line
+  // name; the launcher keeps the folder it was started in.
+  glfwInitHint(GLFW_COCOA_CHDIR_RESOURCES, GLFW_FALSE);
   if (!glfwInit()) return std::unexpected(take_error("the window system could not start"));
   auto impl = std::make_unique<Impl>();
   apply_hints(o);
