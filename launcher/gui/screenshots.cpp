@@ -1,7 +1,5 @@
 #include "launcher/gui/screenshots.hpp"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -56,24 +54,6 @@ std::expected<std::string, std::string> encode_png(std::span<const std::uint8_t>
   return bytes;
 }
 
-std::expected<void, std::string> replace_file(const fs::path& path, std::string_view bytes) {
-  const fs::path part = path.string() + ".part";
-  UniqueFd fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd.valid()) return std::unexpected(fmt::format("{}: {}", path.string(), errno_text()));
-  auto written = write_all(fd.get(), bytes);
-  if (written) written = fd.close();
-  std::error_code ec;
-  if (written) {
-    fs::rename(part, path, ec);
-    if (!ec) return {};
-    written = std::unexpected(fmt::format("{}: {}", path.string(), ec.message()));
-  } else {
-    written = std::unexpected(fmt::format("{}: {}", part.string(), written.error()));
-  }
-  fs::remove(part, ec);
-  return written;
-}
-
 }  // namespace
 
 bool capture_due(bool check_done, bool pictures_loading, std::uint32_t frames,
@@ -100,7 +80,9 @@ std::expected<void, std::string> write_png_file(const std::string& path,
   if (auto format = check_format(path); !format) return format;
   auto png = encode_png(rgba, width, height);
   if (!png) return std::unexpected(png.error());
-  return replace_file(path, *png);
+  auto saved = replace_file(path, *png);  // whole or not at all
+  if (!saved) return std::unexpected(fmt::format("{}: {}", path, saved.error()));
+  return {};
 }
 
 void save_screenshot(const std::string& path, const std::shared_ptr<std::atomic<bool>>& saved,

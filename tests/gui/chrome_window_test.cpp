@@ -3,6 +3,8 @@
 // placeholder's stripes over time, and chip widths.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -116,6 +118,24 @@ TEST_F(WidgetTest, PlaceholderStripesStandStillOrRepeatEveryCycle) {
   const float cycle = 22.0f / 30.0f;
   EXPECT_TRUE(same_pixels(at(true, 1.0f), at(true, 1.0f + 2 * cycle)));
   EXPECT_FALSE(same_pixels(at(true, 1.0f), at(true, 1.2f)));
+}
+
+TEST_F(WidgetTest, AHugePlaceholderPaintsOnlyWhatShows) {
+  // Far taller or wider than any window, or infinite: the frame still ends,
+  // with stripes where the window shows the placeholder.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Rect rect : {Rect{{10, 10}, {310, 1e9f}}, Rect{{-1e9f, 10}, {1e9f, 200}},
+                          Rect{{10, 10}, {310, inf}}}) {
+    const ui::CapturedFrame f =
+        paint([=](ui::Area& root) { paint_placeholder(root, rect, true, 1.0f); });
+    EXPECT_GT(f.width, 0);
+  }
+  const ui::CapturedFrame wide = paint(
+      [](ui::Area& root) { paint_placeholder(root, Rect{{-1e9f, 10}, {1e9f, 200}}, false, 0); });
+  bool striped = false;
+  for (int x = 0; x < 200 && !striped; ++x)
+    striped = pixel(wide, x, 100).r != pixel(wide, x + 1, 100).r;
+  EXPECT_TRUE(striped);
 }
 
 TEST_F(WidgetTest, ChipsAndCentredTextEndInTheEllipsis) {

@@ -79,7 +79,8 @@ TEST(WritePngTest, WritesPngWhateverTheExtensionsCase) {
     EXPECT_EQ(w, 3);
     EXPECT_EQ(h, 2);
   }
-  EXPECT_FALSE(fs::exists(dir / "a.png.part"));
+  // Nothing but the three pictures: no temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
 }
 
 TEST(WritePngTest, ReplacesAnExistingFileWhole) {

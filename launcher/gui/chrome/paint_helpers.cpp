@@ -26,8 +26,18 @@ void paint_placeholder_marks(const ui::Area& area, Rect rect, Color tint, bool a
   const ui::Painter p = inner.painter();
   p.vgradient(rect, tint, ui::TRANSPARENT);
   const float h = rect.height();
-  for (float x = rect.left() - h + stripe_offset(animate, clock); x < rect.right();
-       x += kStripeGap) {
+  // Only the stripes that cross the visible part are drawn: a tall or huge
+  // placeholder costs no more than what shows of it.
+  const Rect visible = inner.clip();
+  const float first = rect.left() - h + stripe_offset(animate, clock);
+  const float last = std::min(rect.right(), visible.right());
+  if (!std::isfinite(first) || !std::isfinite(last)) return;
+  const float start = first + std::floor(std::max(0.0f, visible.left() - h - first) / kStripeGap) *
+                                  kStripeGap;
+  // Counted, not stepped: far from the origin a float step can round away.
+  const double stripes = std::ceil((static_cast<double>(last) - start) / kStripeGap);
+  for (int i = 0; i < std::min(stripes, 100'000.0); ++i) {
+    const float x = start + static_cast<float>(i) * kStripeGap;
     p.line({x, rect.bottom()}, {x + h, rect.top()}, 1, kStripe);
   }
   paint_monogram(inner, display(0.4f * std::min(64.0f, std::max(18.0f, h))), rect.center());
