@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +14,11 @@ namespace {
 constexpr std::size_t kMaxDepth = 128;
 // The most bytes of the document that a syntax error quotes.
 constexpr std::size_t kMaxExcerpt = 40;
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// "\u{a}": how the texts quoted in messages show a control character.
+std::string control_escape(unsigned char c) { return fmt::format("\\u{{{:x}}}", c); }
 
 // The reader's syntax errors quote the whole token being read, raw:
 // "...; last read: '<token>'" and "number overflow parsing '<token>'". A
@@ -149,10 +153,8 @@ std::string quote_text(std::string_view s) {
         out += "\\t";
         break;
       default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
+        if (is_control(c)) {
+          out += control_escape(c);
         } else {
           out += static_cast<char>(c);
         }
@@ -169,8 +171,8 @@ std::string printable_text(std::string_view text) {
     if (!character) {
       out += fmt::format("\\x{{{:x}}}", c);
       text.remove_prefix(1);
-    } else if (c < 0x20 || c == 0x7f) {
-      out += fmt::format("\\u{{{:x}}}", c);
+    } else if (is_control(c)) {
+      out += control_escape(c);
       text.remove_prefix(1);
     } else {
       out += text.substr(0, character->length);

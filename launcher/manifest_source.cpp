@@ -96,8 +96,7 @@ std::uint64_t version_piece(std::string_view piece) {
 
 std::expected<FetchedManifest, std::string> fetch_manifest(std::string_view source,
                                                            const std::atomic<bool>* cancel) {
-  const bool web = source.starts_with("http://") || source.starts_with("https://");
-  auto text = web ? fetch_over_http(source, cancel) : read_local(source);
+  auto text = is_web_address(source) ? fetch_over_http(source, cancel) : read_local(source);
   if (!text) return std::unexpected(text.error());
   auto manifest = parse_manifest(*text);
   if (!manifest) return std::unexpected(manifest.error());
@@ -118,6 +117,14 @@ std::optional<Manifest> load_manifest_cache(const std::filesystem::path& install
   auto manifest = parse_manifest(*text);
   if (!manifest) return std::nullopt;
   return std::move(*manifest);
+}
+
+bool is_web_address(std::string_view text) {
+  return text.starts_with("http://") || text.starts_with("https://");
+}
+
+bool names_local_from_web(std::string_view manifest_source, std::string_view resolved) {
+  return is_web_address(manifest_source) && !is_web_address(resolved);
 }
 
 std::string resolve_url(std::string_view base, std::string_view reference) {

@@ -40,6 +40,12 @@ std::optional<Manifest> load_manifest_cache(const std::filesystem::path& install
 
 // Resolves a package or picture reference against the manifest source.
 std::string resolve_url(std::string_view base, std::string_view reference);
+// An "http://" or "https://" address (prefixes matched case-sensitively).
+bool is_web_address(std::string_view text);
+// A manifest from the web names only things on the web: a resolved reference
+// that is a local path or "file://" would let the server make the launcher
+// read any file here.
+bool names_local_from_web(std::string_view manifest_source, std::string_view resolved);
 
 struct Version {
   std::vector<std::uint64_t> numbers;  // never empty

@@ -28,17 +28,16 @@ std::expected<LaunchGrant, AuthError> read_grant(const json::Value& answer) {
   return grant;
 }
 
-// Runs `job` on a detached thread. When the system can't make one, the
-// job's failure is answered in its place, so the window never waits for an
-// answer that can't come.
-template <class Job>
-void detach_job(Job&& job, const ReplySender& replies, AccountReply failure,
-                Repainter& repainter) {
+// Runs `job` on a detached thread. When the system can't make one,
+// `on_failure` runs instead: a job with a reply answers its failure, so the
+// window never waits for an answer that can't come.
+template <class Job, class OnFailure>
+void detach_job(Job&& job, OnFailure&& on_failure) {
   try {
     std::thread(std::forward<Job>(job)).detach();
   } catch (const std::system_error& error) {
     log_line(fmt::format("account job not started: {}", error.what()));
-    reply(replies, std::move(failure), repainter);
+    on_failure();
   }
 }
 
@@ -97,42 +96,29 @@ void run_sign_out_job(std::string base, std::string token) {
 
 void start_sign_in_job(ReplySender replies, std::string base, SignInRequest request,
                        std::shared_ptr<Repainter> repainter) {
-  const ReplySender answer = replies;
-  const auto window = repainter;
-  detach_job([=, request = std::move(request)]() mutable {
-    run_sign_in_job(std::move(replies), std::move(base), std::move(request), std::move(repainter));
-  }, answer, SignedIn{std::unexpected(not_started())}, *window);
+  detach_job([=] { run_sign_in_job(replies, base, request, repainter); },
+             [&] { reply(replies, SignedIn{std::unexpected(not_started())}, *repainter); });
 }
 
 void start_launch_request_job(ReplySender replies, std::string base, std::string token,
                               std::string account, std::uint16_t world,
                               std::shared_ptr<Repainter> repainter) {
-  const ReplySender answer = replies;
-  const auto window = repainter;
-  Launched failure{account, world, std::unexpected(not_started())};
-  detach_job([=]() mutable {
-    run_launch_request_job(std::move(replies), std::move(base), std::move(token),
-                           std::move(account), world, std::move(repainter));
-  }, answer, std::move(failure), *window);
+  detach_job([=] { run_launch_request_job(replies, base, token, account, world, repainter); },
+             [&] {
+               reply(replies, Launched{account, world, std::unexpected(not_started())}, *repainter);
+             });
 }
 
 void start_refresh_job(ReplySender replies, std::string base, std::string token,
                        std::string account, std::shared_ptr<Repainter> repainter) {
-  const ReplySender answer = replies;
-  const auto window = repainter;
-  Refreshed failure{account, std::unexpected(not_started())};
-  detach_job([=]() mutable {
-    run_refresh_job(std::move(replies), std::move(base), std::move(token), std::move(account),
-                    std::move(repainter));
-  }, answer, std::move(failure), *window);
+  detach_job([=] { run_refresh_job(replies, base, token, account, repainter); },
+             [&] {
+               reply(replies, Refreshed{account, std::unexpected(not_started())}, *repainter);
+             });
 }
 
 void start_sign_out_job(std::string base, std::string token) {
-  try {
-    std::thread(run_sign_out_job, std::move(base), std::move(token)).detach();
-  } catch (const std::system_error& error) {
-    log_line(fmt::format("account job not started: {}", error.what()));
-  }
+  detach_job([=] { run_sign_out_job(base, token); }, [] {});
 }
 
 }  // namespace quell::gui

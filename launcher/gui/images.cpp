@@ -231,11 +231,9 @@ std::expected<ColorImage, std::string> load_picture(std::string_view base,
     return decode_picture(builtin_picture_bytes(*name));
   const std::string resolved = resolve_url(base, key);
   std::expected<Bytes, std::string> bytes;
-  if (resolved.starts_with("http://") || resolved.starts_with("https://")) {
+  if (is_web_address(resolved)) {
     bytes = web_picture_bytes(cache_folder, resolved);
-  } else if (is_web_url(base)) {
-    // A release from the web names only pictures on the web: a local path
-    // there would let the server make the launcher read any file here.
+  } else if (names_local_from_web(base, resolved)) {
     return std::unexpected(fmt::format("a release from the web names a local picture: {}", resolved));
   } else {
     std::string_view path = resolved;

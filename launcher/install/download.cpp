@@ -62,10 +62,6 @@ void remove_quietly(const fs::path& file) {
   fs::remove(file, ec);
 }
 
-bool starts_with_web_scheme(std::string_view url) {
-  return url.starts_with("http://") || url.starts_with("https://");
-}
-
 std::optional<std::uint64_t> read_decimal(std::string_view text) {
   std::uint64_t n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
@@ -392,7 +388,7 @@ Status fetch_package(const fs::path& package, const std::string& url, const Plat
   if (reuse_package(package, platform.sha256, context)) return {};
   fs::path part = package;
   part += ".part";
-  if (starts_with_web_scheme(url)) {
+  if (is_web_address(url)) {
     if (auto done = download({url, part, platform.size, context}, wait_step); !done) return done;
   } else {
     const std::string_view local = std::string_view(url).starts_with("file://")
@@ -483,9 +479,7 @@ std::expected<InstallRecord, std::string> update_game(const fs::path& install_ro
     return std::unexpected(fmt::format("Can't create {}: {}", downloads.string(), ec.message()));
 
   const std::string url = resolve_url(location, platform.url);
-  // A manifest from the network names only packages on the network: a local
-  // path there would let the server make the launcher read any file here.
-  if (starts_with_web_scheme(location) && !starts_with_web_scheme(url))
+  if (names_local_from_web(location, url))
     return std::unexpected(fmt::format(
         "The release names a package outside the web ({}); a manifest from {} may only name "
         "http:// or https:// packages.",
