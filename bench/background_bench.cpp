@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench/timing.hpp"
-#include "launcher/gui/images.hpp"
-#include "launcher/gui/world_ping.hpp"
+#include "launcher/gui/work/images.hpp"
+#include "launcher/gui/work/world_ping.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/pictures.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -6,11 +6,11 @@
 
 #include "launcher/gui/brand.hpp"
 #include "launcher/gui/frame_update.hpp"
-#include "launcher/gui/images.hpp"
+#include "launcher/gui/work/images.hpp"
 #include "launcher/gui/pretend.hpp"
 #include "launcher/gui/start_page.hpp"
 #include "launcher/gui/theme.hpp"
-#include "launcher/gui/world_status_loop.hpp"
+#include "launcher/gui/work/world_status_loop.hpp"
 #include "launcher/install/swap.hpp"
 #include "launcher/manifest_source.hpp"
 

@@ -1,6 +1,6 @@
 #include "launcher/gui/brand.hpp"
 
-#include "launcher/gui/images.hpp"
+#include "launcher/gui/work/images.hpp"
 
 namespace quell::assets {
 std::span<const unsigned char> picture_icon();

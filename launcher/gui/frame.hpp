@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "launcher/gui/frame_layout.hpp"
-#include "launcher/gui/image_cache.hpp"
-#include "launcher/gui/page.hpp"
+#include "launcher/gui/work/image_cache.hpp"
+#include "launcher/gui/pages/page.hpp"
 #include "launcher/gui/toolkit/area.hpp"
 #include "launcher/manifest.hpp"
 #include "tarn_shared/protocol/world_status.hpp"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "launcher/gui/chrome/palette.hpp"
-#include "launcher/gui/page.hpp"
+#include "launcher/gui/pages/page.hpp"
 #include "launcher/gui/toolkit/geometry.hpp"
 #include "launcher/manifest.hpp"
 #include "tarn_shared/protocol/world_status.hpp"

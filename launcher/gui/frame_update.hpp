@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/gui/account_jobs.hpp"
+#include "launcher/gui/work/account_jobs.hpp"
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/frame_snapshot.hpp"
 #include "launcher/gui/toolkit/context.hpp"

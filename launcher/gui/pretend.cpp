@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "launcher/accounts/account_book.hpp"
-#include "launcher/gui/shared_state.hpp"
+#include "launcher/gui/work/shared_state.hpp"
 
 namespace quell::gui {
 

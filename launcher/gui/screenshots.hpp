@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "launcher/gui/repaint.hpp"
+#include "launcher/gui/work/repaint.hpp"
 #include "launcher/gui/toolkit/capture.hpp"
 
 namespace quell::gui {

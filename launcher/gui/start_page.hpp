@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "launcher/gui/page.hpp"
+#include "launcher/gui/pages/page.hpp"
 
 namespace quell::gui {
 

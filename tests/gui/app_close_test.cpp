@@ -3,7 +3,7 @@
 // stops at its next check and the installed copy is never left half-swapped.
 #include <gtest/gtest.h>
 
-#include "launcher/gui/install_jobs.hpp"
+#include "launcher/gui/work/install_jobs.hpp"
 #include "launcher/install/swap.hpp"
 #include "tests/gui/app_fixture.hpp"
 #include "tests/support/demo_release.hpp"

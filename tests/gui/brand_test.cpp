@@ -5,7 +5,7 @@
 #include <imgui.h>
 
 #include "launcher/gui/brand.hpp"
-#include "launcher/gui/images.hpp"
+#include "launcher/gui/work/images.hpp"
 #include "launcher/gui/theme.hpp"
 #include "launcher/gui/window_entry.hpp"
 #include "tests/gui/scene.hpp"

@@ -1,4 +1,4 @@
-#include "launcher/gui/images.hpp"
+#include "launcher/gui/work/images.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

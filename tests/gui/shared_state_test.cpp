@@ -1,11 +1,11 @@
-#include "launcher/gui/shared_state.hpp"
+#include "launcher/gui/work/shared_state.hpp"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <thread>
 
-#include "launcher/gui/install_jobs.hpp"
+#include "launcher/gui/work/install_jobs.hpp"
 #include "tests/support/counting_repainter.hpp"
 #include "tests/support/scoped_log.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -1,4 +1,4 @@
-#include "launcher/gui/world_choice.hpp"
+#include "launcher/gui/work/world_choice.hpp"
 
 #include <gtest/gtest.h>
 

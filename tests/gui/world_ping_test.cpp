@@ -1,4 +1,4 @@
-#include "launcher/gui/world_ping.hpp"
+#include "launcher/gui/work/world_ping.hpp"
 
 #include <gtest/gtest.h>
 

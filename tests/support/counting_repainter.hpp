@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "launcher/gui/repaint.hpp"
+#include "launcher/gui/work/repaint.hpp"
 
 namespace quell::test {
 

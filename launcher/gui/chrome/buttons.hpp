@@ -9,7 +9,7 @@
 
 #include "launcher/gui/chrome/page_switch.hpp"
 #include "launcher/gui/chrome/palette.hpp"
-#include "launcher/gui/page.hpp"
+#include "launcher/gui/pages/page.hpp"
 #include "launcher/gui/toolkit/area.hpp"
 
 namespace quell::gui {

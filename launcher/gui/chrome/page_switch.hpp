@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "launcher/gui/page.hpp"
+#include "launcher/gui/pages/page.hpp"
 
 namespace quell::gui {
 

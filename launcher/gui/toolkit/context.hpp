@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "launcher/gui/repaint.hpp"
+#include "launcher/gui/work/repaint.hpp"
 #include "launcher/gui/toolkit/fonts.hpp"
 #include "launcher/gui/toolkit/geometry.hpp"
 #include "launcher/gui/toolkit/ids.hpp"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "launcher/gui/repaint.hpp"
+#include "launcher/gui/work/repaint.hpp"
 
 namespace quell::gui::ui {
 

@@ -1,4 +1,4 @@
-#include "launcher/gui/images.hpp"
+#include "launcher/gui/work/images.hpp"
 
 #include <openssl/evp.h>
 #include <stb_image.h>

@@ -1,4 +1,4 @@
-#include "launcher/gui/install_jobs.hpp"
+#include "launcher/gui/work/install_jobs.hpp"
 
 #include <exception>
 #include <system_error>

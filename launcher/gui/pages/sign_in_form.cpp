@@ -1,4 +1,4 @@
-#include "launcher/gui/sign_in_form.hpp"
+#include "launcher/gui/pages/sign_in_form.hpp"
 
 #include "launcher/gui/app.hpp"
 

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "launcher/gui/repaint.hpp"
+#include "launcher/gui/work/repaint.hpp"
 #include "launcher/gui/toolkit/textures.hpp"
 
 namespace quell::gui {

@@ -14,8 +14,8 @@
 
 #include "launcher/accounts/auth_client.hpp"
 #include "launcher/accounts/summary.hpp"
-#include "launcher/gui/channel.hpp"
-#include "launcher/gui/repaint.hpp"
+#include "launcher/gui/work/channel.hpp"
+#include "launcher/gui/work/repaint.hpp"
 
 namespace quell::gui {
 

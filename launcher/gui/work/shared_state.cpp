@@ -1,4 +1,4 @@
-#include "launcher/gui/shared_state.hpp"
+#include "launcher/gui/work/shared_state.hpp"
 
 #include <utility>
 #include <variant>

@@ -1,4 +1,4 @@
-#include "launcher/gui/account_jobs.hpp"
+#include "launcher/gui/work/account_jobs.hpp"
 
 #include <fmt/format.h>
 

@@ -25,8 +25,8 @@
 #include <variant>
 #include <vector>
 
-#include "launcher/gui/image_cache.hpp"
-#include "launcher/gui/repaint.hpp"
+#include "launcher/gui/work/image_cache.hpp"
+#include "launcher/gui/work/repaint.hpp"
 
 namespace quell::gui {
 

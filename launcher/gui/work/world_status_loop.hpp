@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
-#include "launcher/gui/repaint.hpp"
-#include "launcher/gui/shared_state.hpp"
-#include "launcher/gui/world_ping.hpp"
+#include "launcher/gui/work/repaint.hpp"
+#include "launcher/gui/work/shared_state.hpp"
+#include "launcher/gui/work/world_ping.hpp"
 
 namespace quell::gui {
 

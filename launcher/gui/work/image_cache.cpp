@@ -1,4 +1,4 @@
-#include "launcher/gui/image_cache.hpp"
+#include "launcher/gui/work/image_cache.hpp"
 
 #include <fmt/format.h>
 

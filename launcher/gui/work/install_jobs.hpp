@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "launcher/gui/repaint.hpp"
-#include "launcher/gui/shared_state.hpp"
+#include "launcher/gui/work/repaint.hpp"
+#include "launcher/gui/work/shared_state.hpp"
 #include "launcher/manifest.hpp"
 
 namespace quell::gui {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "launcher/gui/guarded.hpp"
-#include "launcher/gui/repaint.hpp"
+#include "launcher/gui/work/guarded.hpp"
+#include "launcher/gui/work/repaint.hpp"
 #include "launcher/install/install_record.hpp"
 #include "launcher/install/progress.hpp"
 #include "launcher/manifest.hpp"

@@ -1,4 +1,4 @@
-#include "launcher/gui/world_status_loop.hpp"
+#include "launcher/gui/work/world_status_loop.hpp"
 
 #include <system_error>
 #include <thread>
