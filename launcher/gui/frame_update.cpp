@@ -7,6 +7,7 @@
 #include "launcher/accounts/auth_client.hpp"
 #include "launcher/gui/frame.hpp"
 #include "launcher/gui/frame_stand_in.hpp"
+#include "launcher/gui/pages/page_area.hpp"
 #include "launcher/gui/pretend.hpp"
 #include "launcher/install/game_launch.hpp"
 #include "launcher/install/swap.hpp"
@@ -144,6 +145,9 @@ void draw(App& app, ui::Ui& ui, const FrameSnapshot& snapshot) {
                  app.images,
                  app.window_frame,
                  {}};
+  frame.hand_offs.page_body = [&](ui::Area& root, ui::Rect page) {
+    page_body(app, root, page, snapshot);
+  };
   frame.hand_offs.play_bar = [&](ui::Area& root, ui::Rect bar) {
     status_line_stand_in(root, bar, snapshot);
   };

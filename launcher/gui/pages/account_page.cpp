@@ -1,0 +1,8 @@
+// Not drawn yet: the page area's hand-off exists so the page can land here.
+#include "launcher/gui/pages/page_bodies.hpp"
+
+namespace quell::gui {
+
+void account_body(ui::Area&, ui::Rect, App&, const AccountInput&) {}
+
+}  // namespace quell::gui

@@ -1,0 +1,170 @@
+#include "launcher/gui/pages/page_area.hpp"
+
+#include <algorithm>
+
+#include "launcher/gui/app.hpp"
+#include "launcher/gui/chrome/buttons.hpp"
+#include "launcher/gui/chrome/paint_helpers.hpp"
+#include "launcher/gui/chrome/palette.hpp"
+#include "launcher/gui/pages/page_bodies.hpp"
+#include "launcher/gui/toolkit/scroll_area.hpp"
+#include "launcher/gui/work/world_choice.hpp"
+#include "launcher/paths.hpp"
+#include "tarn_shared/text.hpp"
+
+namespace quell::gui {
+namespace {
+
+// The page area's numbers.
+constexpr double kFadeSeconds = 0.25;
+constexpr float kFadeDone = 0.99999997f;
+constexpr float kBannerInset = 24;
+constexpr float kBannerTop = 16;
+constexpr float kBannerHeight = 48;
+constexpr float kBannerRadius = 8;
+constexpr Color kBannerFill = rgb(70, 22, 14);
+constexpr char32_t kAlertIcon = 0xEA06;
+constexpr char32_t kDownloadIcon = 0xEA96;
+constexpr std::string_view kTooOldText =
+    "This update needs a newer launcher. Download it to keep playing the latest version.";
+
+struct PageEntry {
+  std::uint64_t key = 0;
+  double start = 0;
+};
+
+// The fade's start for this frame's key: kept while the key stays, reset to
+// now when it changes.
+double fade_start(ui::Ui& ui, std::uint64_t key) {
+  auto& entry = ui.memory<std::optional<PageEntry>>(ui::make_id("page-area-entry"));
+  if (!entry || entry->key != key) entry = PageEntry{key, ui.time()};
+  return entry->start;
+}
+
+std::optional<std::string> present_link(const std::optional<std::string>& url) {
+  if (!url || tarn_shared::trim_white_space(*url).empty()) return std::nullopt;
+  return url;
+}
+
+template <class Body>
+void in_scroll_area(ui::Area& area, ui::Rect page, ui::Id id, const Body& body) {
+  ui::scroll_area(area, page, id, [&](ui::Area& content) { body(content); });
+}
+
+// Runs the body of the current page; false when nothing was drawn because
+// an open article no longer exists.
+void run_body(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snapshot) {
+  const Manifest* manifest = snapshot.manifest ? &*snapshot.manifest : nullptr;
+  const double now = area.ui().time();
+  const std::vector<NewsItem> news = manifest ? manifest->news : std::vector<NewsItem>{};
+  switch (app.page) {
+    case Page::Home: {
+      if (app.sign_in.open) {
+        sign_in_page(app, area, page, snapshot);
+        return;
+      }
+      const HomeInput input{manifest ? manifest->hero : std::nullopt, now, featured_news(news),
+                            news};
+      in_scroll_area(area, page, ui::make_id("page-scroll", "home"),
+                     [&](ui::Area& c) { home_body(c, page, app, input, snapshot); });
+      return;
+    }
+    case Page::News: {
+      if (!app.open_article) {
+        const NewsInput input{news, now};
+        in_scroll_area(area, page, ui::make_id("page-scroll", "news"),
+                       [&](ui::Area& c) { news_body(c, page, app, input, snapshot); });
+        return;
+      }
+      const std::size_t i = *app.open_article;
+      if (i >= news.size()) {
+        app.open_article.reset();
+        return;
+      }
+      const ArticleInput input{news[i], i, now, news};
+      in_scroll_area(area, page, ui::make_id("article-scroll", i),
+                     [&](ui::Area& c) { article_body(c, page, app, input); });
+      return;
+    }
+    case Page::Worlds: {
+      WorldsInput input{now, manifest ? manifest->worlds : std::vector<WorldEntry>{}, std::nullopt};
+      if (auto world = choose_world(app.settings.world, input.worlds, snapshot.worlds))
+        input.current = world->id;
+      in_scroll_area(area, page, ui::make_id("page-scroll", "worlds"),
+                     [&](ui::Area& c) { worlds_body(c, page, app, input, snapshot); });
+      return;
+    }
+    case Page::PatchNotes: {
+      const PatchNotesInput input{manifest ? manifest->notes : std::vector<std::string>{}};
+      in_scroll_area(area, page, ui::make_id("page-scroll", "patch"),
+                     [&](ui::Area& c) { patch_notes_body(c, page, app, input, snapshot); });
+      return;
+    }
+    case Page::Account: {
+      AccountInput input{now, std::nullopt, std::nullopt, std::nullopt, {}};
+      if (manifest) {
+        input.store_url = present_link(manifest->store_url);
+        input.account_url = present_link(manifest->account_url);
+        input.support_url = present_link(manifest->support_url);
+        input.socials = manifest->socials;
+      }
+      in_scroll_area(area, page, ui::make_id("page-scroll", "account"),
+                     [&](ui::Area& c) { account_body(c, page, app, input); });
+      return;
+    }
+  }
+}
+
+void too_old_banner(ui::Area& area, ui::Rect page, const Manifest* manifest) {
+  const ui::Rect banner{{page.left() + kBannerInset, page.top() + kBannerTop},
+                        {page.right() - kBannerInset, page.top() + kBannerTop + kBannerHeight}};
+  const float radius = std::min(kBannerRadius, std::min(banner.width(), banner.height()) / 2);
+  const ui::Painter p = area.painter();
+  p.shadow(banner, ui::Corners::same(radius), {{0, 4}, 18, 0, Color::premultiplied(0, 0, 0, 120)});
+  p.rect_filled(banner, ui::Corners::same(radius), kBannerFill);
+  p.rect_stroke(banner, ui::Corners::same(radius), 1, Palette::bad);
+  const float middle = banner.center().y;
+  paint_layout_centered(
+      area, layout_run(area, glyph_text(kAlertIcon), icons(20), Palette::text, 0, kNoWrap, 1),
+      {banner.left() + 22, middle});
+  paint_text(area, kTooOldText, strong(14.5f), Palette::text, 1, banner.left() + 42, middle - 10,
+             banner.width() - 260, 0);
+  if (!manifest || !manifest->launcher_url) return;
+  const ui::Rect button = ui::Rect::from_size({banner.right() - 196, banner.top() + 8}, {186, 32});
+  if (action_button(area, button, ui::make_id("launcher-too-old"), "GET NEW LAUNCHER", 13.5f,
+                    kDownloadIcon, ButtonStyle::Primary, true)
+          .clicked)
+    open_url(*manifest->launcher_url);
+}
+
+}  // namespace
+
+std::uint64_t page_key(Page page, bool article_open) {
+  return ui::hash_id(ui::make_id("page-key", static_cast<std::uint64_t>(page)),
+                     article_open ? 1u : 0u);
+}
+
+float page_fade(double elapsed) {
+  const float t = static_cast<float>(std::clamp(elapsed / kFadeSeconds, 0.0, 1.0));
+  const float rest = 1.0f - t;
+  return std::clamp(1.0f - rest * rest * rest, 0.0f, 1.0f);
+}
+
+std::optional<std::size_t> featured_news(const std::vector<NewsItem>& news) {
+  if (news.empty()) return std::nullopt;
+  const auto it = std::ranges::find_if(news, &NewsItem::featured);
+  return it == news.end() ? 0 : static_cast<std::size_t>(it - news.begin());
+}
+
+void page_body(App& app, ui::Area& parent, ui::Rect page, const FrameSnapshot& snapshot) {
+  ui::Ui& ui = parent.ui();
+  const double elapsed = ui.time() - fade_start(ui, page_key(app.page, app.open_article.has_value()));
+  const float t = static_cast<float>(std::clamp(elapsed / kFadeSeconds, 0.0, 1.0));
+  if (t < kFadeDone) ui.request_repaint();
+  ui::Area area = parent.child(page).with_opacity(page_fade(elapsed));
+  run_body(app, area, page, snapshot);
+  if (snapshot.launcher_too_old)
+    too_old_banner(area, page, snapshot.manifest ? &*snapshot.manifest : nullptr);
+}
+
+}  // namespace quell::gui

@@ -1,0 +1,74 @@
+// What the page area hands each page body. Every body is drawn inside the
+// page area's faded child; all but the sign-in screen inside a vertical
+// scroll area whose content area is `area`. `page` is the page rectangle.
+// The lists are copies made fresh every frame from the snapshot's manifest.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "launcher/gui/frame_snapshot.hpp"
+#include "launcher/gui/toolkit/area.hpp"
+#include "launcher/manifest.hpp"
+
+namespace quell::gui {
+
+struct App;
+
+struct HomeInput {
+  std::optional<Hero> hero;
+  double now = 0;
+  std::optional<std::size_t> featured;  // index into news
+  std::vector<NewsItem> news;
+};
+
+struct NewsInput {
+  std::vector<NewsItem> news;  // empty without a manifest
+  double now = 0;
+};
+
+struct ArticleInput {
+  NewsItem item;
+  std::size_t index = 0;
+  double now = 0;
+  std::vector<NewsItem> news;
+};
+
+struct WorldsInput {
+  double now = 0;
+  std::vector<WorldEntry> worlds;        // empty without a manifest
+  std::optional<std::uint16_t> current;  // choose_world for the settings' world
+};
+
+struct PatchNotesInput {
+  std::vector<std::string> notes;  // empty without a manifest
+};
+
+struct AccountInput {
+  double now = 0;
+  // Each only when present and not blank after trimming (the text untrimmed).
+  std::optional<std::string> store_url;
+  std::optional<std::string> account_url;
+  std::optional<std::string> support_url;
+  std::vector<Social> socials;
+};
+
+void home_body(ui::Area& area, ui::Rect page, App& app, const HomeInput& input,
+               const FrameSnapshot& snapshot);
+void news_body(ui::Area& area, ui::Rect page, App& app, const NewsInput& input,
+               const FrameSnapshot& snapshot);
+void article_body(ui::Area& area, ui::Rect page, App& app, const ArticleInput& input);
+void worlds_body(ui::Area& area, ui::Rect page, App& app, const WorldsInput& input,
+                 const FrameSnapshot& snapshot);
+void patch_notes_body(ui::Area& area, ui::Rect page, App& app, const PatchNotesInput& input,
+                      const FrameSnapshot& snapshot);
+void account_body(ui::Area& area, ui::Rect page, App& app, const AccountInput& input);
+
+// The sign-in and create-account screen, drawn in the page rectangle
+// without a scroll area.
+void sign_in_page(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snapshot);
+
+}  // namespace quell::gui
