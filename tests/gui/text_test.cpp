@@ -180,6 +180,20 @@ TEST_F(TextTest, IconsAreBakedOnFirstUse) {
   EXPECT_GT(lit, 20);
 }
 
+// The solid star exists only in the filled icon font, which follows the
+// outline icons in every family's chain.
+TEST_F(TextTest, FilledIconsHaveGlyphsOfTheirOwn) {
+  for (Family family : {Family::Icons, Family::Cond}) {
+    layout("\uF6A6\uEB54", format(family, 20));
+    ui::Fonts& fonts = scene_->ui().fonts();
+    ImFont* font = fonts.font({family, 20});
+    ASSERT_NE(font, nullptr);
+    // Not the stand-in glyph (which may be any of the font's own).
+    EXPECT_EQ(fonts.glyph(font, 0xF6A6)->Codepoint, 0xF6A6u) << static_cast<int>(family);
+    EXPECT_EQ(fonts.glyph(font, 0xEB54)->Codepoint, 0xEB54u) << static_cast<int>(family);
+  }
+}
+
 TEST(UpperCaseTest, FollowsTheUnicodeRules) {
   EXPECT_EQ(ui::to_upper("brackwater"), "BRACKWATER");
   EXPECT_EQ(ui::to_upper("straße"), "STRASSE");
@@ -187,6 +201,14 @@ TEST(UpperCaseTest, FollowsTheUnicodeRules) {
   EXPECT_EQ(ui::to_upper("привет"), "ПРИВЕТ");
   EXPECT_EQ(ui::to_upper(""), "");
   EXPECT_EQ(ui::to_upper("a\xff"), "A\xEF\xBF\xBD");
+}
+
+TEST(UpperCaseTest, LowerCaseAndFirstLetter) {
+  EXPECT_EQ(ui::to_lower("YouTube ÉCOLE İ"), "youtube école i\u0307");
+  EXPECT_EQ(ui::upper_first("ßtadt"), "SStadt");
+  EXPECT_EQ(ui::upper_first("élan Vital"), "Élan Vital");
+  EXPECT_EQ(ui::upper_first(""), "");
+  EXPECT_EQ(ui::upper_first("\xff abc"), "\xff abc") << "not UTF-8: unchanged";
 }
 
 TEST(Utf8Test, InvalidBytesBecomeReplacementCharacters) {

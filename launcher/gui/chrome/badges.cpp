@@ -72,6 +72,10 @@ ui::Rect avatar_badge(const ui::Area& area, std::string_view name, bool dimmed, 
   return ui::Rect::from_center(at, initials.size);
 }
 
+Color latency_color(std::uint32_t ping_ms) {
+  return ping_ms < 81 ? Palette::good : ping_ms < 161 ? Palette::warn : Palette::bad;
+}
+
 std::pair<Color, std::string> world_status_line(std::string_view suffix,
                                                 const WorldStatus& status) {
   const std::string_view trimmed = tarn_shared::trim_white_space(suffix);
@@ -81,11 +85,9 @@ std::pair<Color, std::string> world_status_line(std::string_view suffix,
   }
   const auto* online = std::get_if<WorldStatus::Online>(&status.state);
   if (online == nullptr) return {Palette::bad, "Offline" + tail};
-  const Color color = online->ping_ms < 81    ? Palette::good
-                      : online->ping_ms < 161 ? Palette::warn
-                                              : Palette::bad;
-  return {color, fmt::format("{} players{}{}", group_thousands(online->players),
-                             dot_separated(fmt::format("{} ms", online->ping_ms)), tail)};
+  return {latency_color(online->ping_ms),
+          fmt::format("{} players{}{}", group_thousands(online->players),
+                      dot_separated(fmt::format("{} ms", online->ping_ms)), tail)};
 }
 
 }  // namespace quell::gui

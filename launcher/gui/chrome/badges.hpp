@@ -26,6 +26,9 @@ std::string avatar_initials(std::string_view name);
 ui::Rect avatar_badge(const ui::Area& area, std::string_view name, bool dimmed, ui::Vec2 center,
                       float radius);
 
+// A world's latency: `good` below 81 ms, `warn` below 161 ms, else `bad`.
+Color latency_color(std::uint32_t ping_ms);
+
 // "Checking...", "Offline" or "N players  ·  M ms", with an optional suffix.
 std::pair<Color, std::string> world_status_line(std::string_view suffix, const WorldStatus& status);
 

@@ -1,8 +1,276 @@
-// Not drawn yet: the page area's hand-off exists so the page can land here.
+// The worlds page: a banner with the live summary, then a table of the
+// manifest's worlds with their status, players and latency; a click on a
+// row makes that world the one the game opens on.
+#include "launcher/gui/pages/worlds_page.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <string_view>
+#include <variant>
+
+#include "launcher/gui/app.hpp"
+#include "launcher/gui/chrome/badges.hpp"
+#include "launcher/gui/chrome/buttons.hpp"
+#include "launcher/gui/chrome/format.hpp"
+#include "launcher/gui/chrome/paint_helpers.hpp"
+#include "launcher/gui/pages/banner_picture.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
+#include "tarn_shared/text.hpp"
 
 namespace quell::gui {
+namespace {
 
-void worlds_body(ui::Area&, ui::Rect, App&, const WorldsInput&, const FrameSnapshot&) {}
+using tarn_shared::protocol::WorldStatus;
+using tarn_shared::protocol::WorldStatusMap;
+
+// Banner.
+constexpr float kBannerHeight = 210;
+constexpr float kBannerShadeSplit = 0.45f;
+constexpr Color kShadeLeft{11, 10, 10, 242};
+constexpr Color kShadeMiddle{7, 6, 6, 153};
+constexpr Color kShadeRight{2, 2, 2, 51};
+constexpr Color kShadeTop{4, 3, 3, 77};
+constexpr std::string_view kSubtitle =
+    "Pick the world the game opens on. Gold stars are members worlds.";
+
+// Empty state.
+constexpr float kEmptyHeight = 180;
+constexpr char32_t kEmptyIcon = 0xEB54;
+
+// Table: the table starts 36 points in, the columns 52 points in.
+constexpr float kTableInset = 36;
+constexpr float kColumnsInset = 52;
+constexpr float kHeaderHeight = 34;
+constexpr float kRowHeight = 62;
+constexpr float kRowRadius = 8;
+constexpr float kBarMax = 130;
+constexpr Color kRowHover = rgb(31, 28, 25);
+constexpr Color kTrack = rgb(8, 7, 6);
+constexpr char32_t kMembersStar = 0xF6A6;
+constexpr char32_t kFreeStar = 0xEB54;
+constexpr float kSpinnerRadius = 6;
+constexpr int kSpinnerPoints = 25;
+constexpr auto kSpinnerRepaint = std::chrono::milliseconds(50);
+constexpr float kBottomSpace = 24;
+
+struct Column {
+  std::string_view header;
+  float share;  // of the table width, from the columns' origin
+};
+constexpr std::array<Column, 6> kColumns{{
+    {"", 0},
+    {"WORLD", 0.06f},
+    {"LOCATION", 0.34f},
+    {"ACTIVITY", 0.47f},
+    {"PLAYERS", 0.64f},
+    {"PING", 0.82f},
+}};
+enum ColumnIndex { kStar, kWorld, kLocation, kActivity, kPlayers, kPing };
+
+// The table's geometry for one page width.
+struct Table {
+  float left;    // R
+  float width;   // W'
+  float origin;  // X
+  float column(int i) const { return origin + kColumns[static_cast<std::size_t>(i)].share * width; }
+  float right() const { return left + width; }
+  float bar_length() const { return std::min(0.13f * width, kBarMax); }
+};
+
+Table table_for(ui::Rect page) {
+  return {page.left() + kTableInset, page.width() - 2 * kTableInset, page.left() + kColumnsInset};
+}
+
+void banner(ui::Area& area, ui::Rect page, App& app, const WorldsInput& input,
+            const WorldStatusMap& statuses) {
+  const float w = page.width();
+  const Rect r = area.allocate({w, kBannerHeight});
+  const float clock = static_cast<float>(input.now);
+  paint_banner_picture(area, r, app.images, "worlds", clock, 0.5f, 0.5f);
+  const float split = r.left() + kBannerShadeSplit * r.width();
+  const float middle = r.center().y;
+  paint_hgradient(area, {r.min, {split, r.bottom()}}, kShadeLeft, kShadeMiddle);
+  paint_hgradient(area, {{split, r.top()}, r.max}, kShadeMiddle, kShadeRight);
+  paint_vgradient(area, {r.min, {r.right(), middle}}, kShadeTop, ui::TRANSPARENT);
+  paint_vgradient(area, {{r.left(), middle}, r.max}, ui::TRANSPARENT, Palette::ground);
+  paint_text(area, "WORLDS", display(56), Palette::text, 1, r.left() + 36, r.top() + 58, 500, 2);
+  paint_text(area, worlds_summary(input.worlds, statuses), body(15.5f), Palette::muted, 1,
+             r.left() + 38, r.top() + 120, w - 72, 0);
+  paint_text(area, kSubtitle, body(13.5f), Palette::subtle, 1, r.left() + 38, r.top() + 146, w - 72,
+             0);
+}
+
+void header_row(ui::Area& area, const Table& table, float page_width) {
+  const Rect r = area.allocate({page_width, kHeaderHeight});
+  for (int i = 0; i < static_cast<int>(kColumns.size()); ++i) {
+    paint_text(area, kColumns[static_cast<std::size_t>(i)].header, cond(12.5f), Palette::dim, 1,
+               table.column(i), r.top() + 10, 200, 1.4f);
+  }
+  area.painter().line({table.left, r.bottom() - 1}, {table.right(), r.bottom() - 1}, 1,
+                      Palette::line);
+}
+
+void spinner(ui::Area& area, Vec2 center, float clock) {
+  std::array<Vec2, kSpinnerPoints> points;
+  for (int k = 0; k < kSpinnerPoints; ++k) {
+    const float a = 6 * clock + static_cast<float>(k) * (4.4f / 24);
+    points[static_cast<std::size_t>(k)] = {center.x + kSpinnerRadius * std::cos(a),
+                                           center.y + kSpinnerRadius * std::sin(a)};
+  }
+  area.painter().polyline(points, 2, Palette::subtle);
+  area.ui().request_repaint_after(kSpinnerRepaint);
+}
+
+void status_cells(ui::Area& area, const Table& table, float cy, const WorldStatus& status,
+                  float clock) {
+  const float players_x = table.column(kPlayers);
+  const float ping_x = table.column(kPing);
+  if (const auto* on = std::get_if<WorldStatus::Online>(&status.state)) {
+    const float fill = player_fill(on->players, on->capacity);
+    const float length = table.bar_length();
+    const ui::Painter p = area.painter();
+    p.rect_filled({{players_x, cy + 6}, {players_x + length, cy + 10}}, Corners::same(2), kTrack);
+    p.rect_filled({{players_x, cy + 6}, {players_x + bar_share(fill) * length, cy + 10}},
+                  Corners::same(2), load_color(fill));
+    paint_text(area, group_thousands(on->players), strong(15), Palette::text, 1, players_x, cy - 15,
+               120, 0);
+    p.circle_filled({ping_x + 4, cy}, 4, latency_color(on->ping_ms));
+    paint_text(area, fmt::format("{} ms", on->ping_ms), body(14.5f), Palette::muted, 0, ping_x + 14,
+               cy - 9, 100, 0);
+  } else if (std::holds_alternative<WorldStatus::Offline>(status.state)) {
+    paint_text(area, "OFFLINE", cond(14), Palette::bad, 0, players_x, cy - 9, 120, 1.2f);
+    paint_text(area, "-", body(14.5f), Palette::dim, 0, ping_x, cy - 9, 100, 0);
+  } else {
+    spinner(area, {players_x + 8, cy}, clock);
+  }
+}
+
+// Returns whether the row was clicked.
+bool world_row(ui::Area& area, const Table& table, float page_width, const WorldRowText& row,
+               const WorldStatus& status, float clock) {
+  const Rect r = area.allocate({page_width, kRowHeight});
+  const Rect box{{table.left, r.top() + 4}, {table.right(), r.top() + 60}};
+  const float cy = r.top() + 32;
+  const ui::Id id = ui::make_id("world-table", row.id);
+  const ui::Response response = area.interact(box, id, ui::Sense::Click);
+  const float t = area.ui().animate_bool(hover_anim_id(id), response.hovered, 0.12f);
+  const ui::Painter p = area.painter();
+  p.rect_filled(
+      box, Corners::same(kRowRadius),
+      row.selected ? Palette::accent.scaled(0.1f) : mix(Palette::placeholder, kRowHover, t));
+  p.rect_stroke(box, Corners::same(kRowRadius), 1,
+                row.selected ? Palette::accent.scaled(0.7f) : mix(Palette::line, Palette::edge, t));
+  if (row.selected) {
+    p.rect_filled({{table.left, r.top() + 16}, {table.left + 3, r.top() + 48}}, Corners::same(2),
+                  Palette::accent);
+  }
+  paint_layout_centered(
+      area,
+      layout_run(area, glyph_text(row.members ? kMembersStar : kFreeStar), icons(20),
+                 row.members ? Palette::warn : Palette::dim, 0, kNoWrap, 0),
+      {table.column(kStar) + 8, cy});
+
+  const float world_x = table.column(kWorld);
+  const Vec2 caption =
+      paint_text(area, row.caption, cond(12.5f), Palette::subtle, 1, world_x, cy - 19, 200, 1.2f);
+  if (row.selected)
+    pill(area, "SELECTED", Palette::accent, true, world_x + caption.x + 10, cy - 22);
+  paint_text(area, row.name, strong(16.5f), Palette::text, 1, world_x, cy - 3, 0.27f * table.width,
+             0);
+  paint_text(area, row.location, body(14.5f), Palette::muted, 1, table.column(kLocation), cy - 9,
+             0.12f * table.width, 0);
+  paint_text(area, row.activity, body(14.5f), row.activity_color, 1, table.column(kActivity),
+             cy - 9, 0.18f * table.width, 0);
+  status_cells(area, table, cy, status, clock);
+
+  if (t > 0.05f && !row.selected) {
+    const ui::TextLayout select =
+        layout_run(area, "SELECT", cond(14), Palette::hot.scaled(t), 1.4f, 100, 1);
+    if (!select.empty())
+      p.text({table.right() - 20 - select.size.x, cy - select.size.y / 2}, select);
+  }
+  if (response.hovered) area.ui().set_cursor(ui::Cursor::PointingHand);
+  return response.clicked;
+}
+
+}  // namespace
+
+std::vector<WorldRowText> world_rows(const std::vector<WorldEntry>& worlds,
+                                     std::optional<std::uint16_t> current) {
+  std::vector<WorldRowText> rows;
+  rows.reserve(worlds.size());
+  for (const WorldEntry& w : worlds) {
+    WorldRowText row;
+    row.id = w.id;
+    row.caption = fmt::format("World {}", w.id);
+    const std::string_view name = tarn_shared::trim_white_space(w.name);
+    row.name = name.empty() ? row.caption : std::string(name);
+    row.location = w.location.empty() ? "-" : w.location;
+    row.activity = !w.activity.empty() ? w.activity : w.members ? "Members" : "Free to play";
+    row.activity_color = w.members ? Palette::warn : Palette::muted;
+    row.members = w.members;
+    row.selected = current == w.id;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::string worlds_summary(const std::vector<WorldEntry>& worlds, const WorldStatusMap& statuses) {
+  if (worlds.empty()) return "No worlds are listed in this release.";
+  std::size_t online = 0;
+  std::uint64_t players = 0;
+  for (const WorldEntry& w : worlds) {
+    const WorldStatus s = tarn_shared::protocol::world_status(statuses, w.id);
+    if (const auto* on = std::get_if<WorldStatus::Online>(&s.state)) {
+      ++online;
+      players += on->players;
+    }
+  }
+  return fmt::format("{} of {} worlds online  ·  {} survivors in the county right now", online,
+                     worlds.size(), group_thousands(players));
+}
+
+float player_fill(std::uint32_t players, std::uint32_t capacity) {
+  const double fill = static_cast<double>(players) / static_cast<double>(std::max(capacity, 1u));
+  return static_cast<float>(std::min(fill, 1.0));
+}
+
+Color load_color(float fill) {
+  return fill < 0.6f ? Palette::good : fill < 0.9f ? Palette::warn : Palette::bad;
+}
+
+float bar_share(float fill) {
+  return std::max(fill, 0.02f);
+}
+
+void choose_world_row(Settings& settings, std::uint16_t id) {
+  settings.world = id;
+  save_settings(settings);
+}
+
+void worlds_body(ui::Area& area, ui::Rect page, App& app, const WorldsInput& input,
+                 const FrameSnapshot& snapshot) {
+  banner(area, page, app, input, snapshot.worlds);
+  const float w = page.width();
+  if (input.worlds.empty()) {
+    const Rect r = area.allocate({w, kEmptyHeight});
+    empty_state(area, r.expand(-36, -10), kEmptyIcon, "No worlds listed",
+                "When the manifest lists none, the game runs its own local world.");
+    return;
+  }
+  const Table table = table_for(page);
+  header_row(area, table, w);
+  const float clock = static_cast<float>(input.now);
+  for (const WorldRowText& row : world_rows(input.worlds, input.current)) {
+    if (world_row(area, table, w, row, tarn_shared::protocol::world_status(snapshot.worlds, row.id),
+                  clock))
+      choose_world_row(app.settings, row.id);
+  }
+  area.add_space(kBottomSpace);
+}
 
 }  // namespace quell::gui

@@ -11,6 +11,7 @@ std::span<const unsigned char> font_barlow_semi();
 std::span<const unsigned char> font_barlow_cond();
 std::span<const unsigned char> font_bebas();
 std::span<const unsigned char> font_tabler();
+std::span<const unsigned char> font_tabler_filled();
 }  // namespace quell::assets
 
 namespace quell::gui::ui {
@@ -21,6 +22,7 @@ std::span<const unsigned char> barlow_semi() { return quell::assets::font_barlow
 std::span<const unsigned char> barlow_cond() { return quell::assets::font_barlow_cond(); }
 std::span<const unsigned char> bebas() { return quell::assets::font_bebas(); }
 std::span<const unsigned char> tabler() { return quell::assets::font_tabler(); }
+std::span<const unsigned char> tabler_filled() { return quell::assets::font_tabler_filled(); }
 }  // namespace assets_font
 
 namespace {
@@ -31,16 +33,18 @@ constexpr char32_t BASE_RANGES[][2] = {
     {0x0020, 0x007E}, {0x00B7, 0x00B7}, {0x2013, 0x2014}, {0x2018, 0x201D}, {0x2022, 0x2022}, {0x2026, 0x2026},
 };
 
-enum class Source { Barlow, BarlowSemi, BarlowCond, Bebas, Tabler, Default };
+// The filled icons (a solid star, say) have code points of their own and
+// follow the outline icons in every chain.
+enum class Source { Barlow, BarlowSemi, BarlowCond, Bebas, Tabler, TablerFilled, Default };
 
 std::vector<Source> chain(Family family) {
   switch (family) {
-    case Family::Proportional: return {Source::Barlow, Source::Tabler};
-    case Family::Strong: return {Source::BarlowSemi, Source::Tabler};
-    case Family::Cond: return {Source::BarlowCond, Source::Tabler};
-    case Family::Display: return {Source::Bebas, Source::BarlowCond, Source::Tabler};
-    case Family::Icons: return {Source::Tabler};
-    case Family::Monospace: return {Source::Default, Source::Tabler};
+    case Family::Proportional: return {Source::Barlow, Source::Tabler, Source::TablerFilled};
+    case Family::Strong: return {Source::BarlowSemi, Source::Tabler, Source::TablerFilled};
+    case Family::Cond: return {Source::BarlowCond, Source::Tabler, Source::TablerFilled};
+    case Family::Display: return {Source::Bebas, Source::BarlowCond, Source::Tabler, Source::TablerFilled};
+    case Family::Icons: return {Source::Tabler, Source::TablerFilled};
+    case Family::Monospace: return {Source::Default, Source::Tabler, Source::TablerFilled};
   }
   return {Source::Barlow};
 }
@@ -52,6 +56,7 @@ std::span<const unsigned char> bytes_of(Source s) {
     case Source::BarlowCond: return assets_font::barlow_cond();
     case Source::Bebas: return assets_font::bebas();
     case Source::Tabler: return assets_font::tabler();
+    case Source::TablerFilled: return assets_font::tabler_filled();
     case Source::Default: return {};
   }
   return {};
@@ -64,7 +69,9 @@ constexpr float MERGED_ICON_DROP = 0.06f;
 ImFont* add_family(ImFontAtlas& atlas, Family family, float pixels, const ImWchar* ranges) {
   ImFont* font = nullptr;
   bool merge = false;
-  for (Source s : chain(family)) {
+  const std::vector<Source> sources = chain(family);
+  const bool icons_after_text = sources.front() != Source::Tabler;
+  for (Source s : sources) {
     ImFontConfig cfg;
     cfg.SizePixels = pixels;
     cfg.MergeMode = merge;
@@ -72,7 +79,8 @@ ImFont* add_family(ImFontAtlas& atlas, Family family, float pixels, const ImWcha
     cfg.OversampleH = pixels < 30 ? 2 : 1;
     cfg.OversampleV = 1;
     cfg.PixelSnapH = false;
-    if (s == Source::Tabler && merge) cfg.GlyphOffset.y = std::round(pixels * MERGED_ICON_DROP);
+    const bool icon_source = s == Source::Tabler || s == Source::TablerFilled;
+    if (icon_source && icons_after_text) cfg.GlyphOffset.y = std::round(pixels * MERGED_ICON_DROP);
     if (s == Source::Default) {
       font = atlas.AddFontDefault(&cfg);
     } else {

@@ -1,6 +1,6 @@
 // Font families and their baked sizes.
 //
-// Each family is a fallback chain of the five embedded fonts; a glyph comes
+// Each family is a fallback chain of the six embedded fonts; a glyph comes
 // from the first font of the chain that has it. Every (family, size) that the
 // screens ask for is baked crisp into the one glyph atlas: a size or a code
 // point that is not baked yet is noted on first use and baked between frames
@@ -20,12 +20,12 @@ struct ImFontGlyph;
 namespace quell::gui::ui {
 
 enum class Family : std::uint8_t {
-  Proportional,  // "barlow", "tabler"
-  Strong,        // "barlow-semi", "tabler"
-  Cond,          // "barlow-cond", "tabler"
-  Display,       // "bebas", "barlow-cond", "tabler"
-  Icons,         // "tabler" only
-  Monospace,     // the toolkit's own monospace font, then "tabler"
+  Proportional,  // "barlow", then the icons ("tabler", "tabler-filled")
+  Strong,        // "barlow-semi", then the icons
+  Cond,          // "barlow-cond", then the icons
+  Display,       // "bebas", "barlow-cond", then the icons
+  Icons,         // the icons only
+  Monospace,     // the toolkit's own monospace font, then the icons
 };
 
 // A family at a size in points.
@@ -43,6 +43,7 @@ std::span<const unsigned char> barlow_semi();
 std::span<const unsigned char> barlow_cond();
 std::span<const unsigned char> bebas();
 std::span<const unsigned char> tabler();
+std::span<const unsigned char> tabler_filled();
 }  // namespace assets_font
 
 class Fonts {

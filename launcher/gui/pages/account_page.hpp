@@ -1,0 +1,71 @@
+// The account and membership page's rules apart from painting: its
+// controls that open web addresses (with their soon forms), the community
+// links' icons and labels, the perks and the free-or-member table, and the
+// layout numbers that depend on the page's size.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launcher/gui/pages/page_bodies.hpp"
+
+namespace quell::gui {
+
+struct Perk {
+  std::string_view title;
+  char32_t icon;
+  std::string_view text;
+};
+extern const std::array<Perk, 6> PERKS;
+
+struct ComparisonRow {
+  std::string_view feature;
+  std::string_view free;
+  std::string_view member;
+};
+extern const std::array<ComparisonRow, 8> COMPARISON;
+
+// One control that opens a web address. Disabled, it shows its soon form
+// and a click does nothing.
+struct LinkControl {
+  std::string label;
+  char32_t icon = 0;
+  bool enabled = false;
+  std::string url;                  // opened as given; empty when disabled
+  std::optional<std::string> hint;  // tooltip while hovered
+  bool operator==(const LinkControl&) const = default;
+};
+
+struct AccountLinks {
+  LinkControl store;                 // BECOME A MEMBER / COMING SOON
+  LinkControl account;               // MANAGE ACCOUNT / ACCOUNT: SOON
+  LinkControl support;               // SUPPORT / SUPPORT: SOON
+  std::vector<LinkControl> socials;  // one per entry, in order
+};
+
+// What the page's link controls show and open. An address counts only when
+// it is there and not blank after trimming.
+AccountLinks account_links(const AccountInput& input);
+
+// A community link's icon by its trimmed, lower-cased name; any other name
+// gets the generic link icon.
+char32_t social_icon(std::string_view name);
+// Its tooltip: the trimmed name lower-cased with the first character
+// upper-cased, or "Link" for a blank name.
+std::string social_label(std::string_view name);
+
+// Perk cards per row: 3 from a page width of 1000, else 2.
+int perk_columns(float page_width);
+// The headline's size: 62 points, or 50 when its wrap width is below 600.
+float headline_size(float wrap_width);
+// The headline's wrap width: the text column's share of the inner width,
+// at most 660 (at least 10).
+float headline_wrap(float page_width);
+// The banner's height: half the page height kept within 280..360, or what
+// the text needs when that is more.
+float account_banner_height(float page_height, float headline_height, float pitch_height);
+
+}  // namespace quell::gui

@@ -1,0 +1,50 @@
+// The worlds page's rules apart from painting: what each row of the table
+// says, the summary line, the players bar and the choice a click makes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "launcher/gui/chrome/palette.hpp"
+#include "launcher/manifest.hpp"
+#include "launcher/paths.hpp"
+#include "tarn_shared/protocol/world_status.hpp"
+
+namespace quell::gui {
+
+// The texts of one world's row.
+struct WorldRowText {
+  std::uint16_t id = 0;
+  std::string caption;   // "World {id}"
+  std::string name;      // the trimmed name, or the caption when that is empty
+  std::string location;  // as listed, or "-"
+  std::string activity;  // as listed, or "Members" / "Free to play"
+  Color activity_color;  // `warn` for a members world, else `muted`
+  bool members = false;
+  bool selected = false;  // the world the game would open on now
+};
+
+// One row per world, in the manifest's order; `current` is the id that
+// choose_world gives for the settings' world.
+std::vector<WorldRowText> world_rows(const std::vector<WorldEntry>& worlds,
+                                     std::optional<std::uint16_t> current);
+
+// "{online} of {listed} worlds online  ·  {players} survivors in the county
+// right now", or the no-worlds line.
+std::string worlds_summary(const std::vector<WorldEntry>& worlds,
+                           const tarn_shared::protocol::WorldStatusMap& statuses);
+
+// How full a world is: players over capacity (over 1 when the capacity is
+// 0), at most 1.
+float player_fill(std::uint32_t players, std::uint32_t capacity);
+// The bar's colour: `good` below 0.6, `warn` below 0.9, else `bad`.
+Color load_color(float fill);
+// The painted share of the bar: a sliver of 2 % at least.
+float bar_share(float fill);
+
+// A click on a row: the settings name that world and are written at once.
+void choose_world_row(Settings& settings, std::uint16_t id);
+
+}  // namespace quell::gui
