@@ -150,14 +150,6 @@ void background(App& app, const ui::Area& area, Rect page, const FrameSnapshot& 
   shade(area, page, false, kDownStops, kDownShade);
 }
 
-Rect card_rect(Rect page, bool create) {
-  const float height = create ? kCreateHeight : kSignInHeight;
-  const float top = std::max(page.center().y - height / 2, page.top() + kCardMinTop);
-  const float left = page.width() >= kWidePage ? page.right() - kCardRightInset - kCardWidth
-                                               : page.center().x - kCardWidth / 2;
-  return Rect::from_size({left, top}, {kCardWidth, height});
-}
-
 void welcome(const ui::Area& area, Rect page, Rect card) {
   const float left = page.left() + kWelcomeLeft;
   const float middle = page.center().y;
@@ -301,10 +293,18 @@ void form_fields(SignInFields& fields, float& y) {
 
 }  // namespace
 
+Rect sign_in_card(Rect page, bool create) {
+  const float height = create ? kCreateHeight : kSignInHeight;
+  const float top = std::max(page.center().y - height / 2, page.top() + kCardMinTop);
+  const float left = page.width() >= kWidePage ? page.right() - kCardRightInset - kCardWidth
+                                               : page.center().x - kCardWidth / 2;
+  return Rect::from_size({left, top}, {kCardWidth, height});
+}
+
 void sign_in_page(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snapshot) {
   SignInForm& form = app.sign_in;
   background(app, area, page, snapshot);
-  const Rect card = card_rect(page, form.create);
+  const Rect card = sign_in_card(page, form.create);
   if (page.width() >= kWidePage) welcome(area, page, card);
   card_face(area, card);
 
