@@ -105,6 +105,15 @@ TEST(SignInRules, ForgotPasswordOpensTheManifestsAddressUnlessBlank) {
   EXPECT_TRUE(DEFAULT_FORGOT_URL.ends_with("/account/forgot/"));
 }
 
+TEST(SignInRules, TheFooterNamesTheCredentialStore) {
+  EXPECT_EQ(sign_in_footer("memory (not saved)"),
+            "This computer has no credential store, so you'll sign in again next time. The "
+            "launcher never asks for payment details.");
+  EXPECT_EQ(sign_in_footer("login keyring"),
+            "Your sign-in is kept in the login keyring, never in a file. The launcher never asks "
+            "for payment details.");
+}
+
 TEST(SignInRules, TheCardSitsRightOnAWidePageAndCentredOnANarrowOne) {
   const ui::Rect wide{{92, 52}, {1280, 672}};
   const ui::Rect card = sign_in_card(wide, false);

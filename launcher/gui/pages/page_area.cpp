@@ -113,6 +113,9 @@ void too_old_banner(ui::Area& area, ui::Rect page, const Manifest* manifest) {
   const ui::Rect banner{{page.left() + kBannerInset, page.top() + kBannerTop},
                         {page.right() - kBannerInset, page.top() + kBannerTop + kBannerHeight}};
   const float radius = std::min(kBannerRadius, std::min(banner.width(), banner.height()) / 2);
+  // The banner takes the pointer, so nothing of the page under it is clicked
+  // through it.
+  area.interact(banner, ui::make_id("launcher-too-old-banner"), ui::Sense::Hover);
   const ui::Painter p = area.painter();
   p.shadow(banner, ui::Corners::same(radius), {{0, 4}, 18, 0, Color::premultiplied(0, 0, 0, 120)});
   p.rect_filled(banner, ui::Corners::same(radius), kBannerFill);

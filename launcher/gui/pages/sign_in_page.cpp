@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/chrome/buttons.hpp"
@@ -272,14 +271,7 @@ void links_row(ui::Area& area, SignInForm& form, const FrameSnapshot& snapshot, 
 }
 
 std::string footer_text(const App& app) {
-  const std::string_view store = app.accounts.store ? app.accounts.store->name() : "memory";
-  if (store.starts_with("memory"))
-    return "This computer has no credential store, so you'll sign in again next time. The "
-           "launcher never asks for payment details.";
-  return fmt::format(
-      "Your sign-in is kept in the {}, never in a file. The launcher never asks for payment "
-      "details.",
-      store);
+  return sign_in_footer(app.accounts.store ? app.accounts.store->name() : "memory");
 }
 
 // The fields of the form's mode from `y`; `y` ends below the last one.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "launcher/accounts/auth_client.hpp"
 #include "launcher/gui/app.hpp"
 #include "tarn_shared/protocol/player_rules.hpp"
@@ -41,6 +43,16 @@ std::string forgot_address(const Manifest* manifest) {
   if (manifest && manifest->forgot_url && !trim_white_space(*manifest->forgot_url).empty())
     return *manifest->forgot_url;
   return std::string(DEFAULT_FORGOT_URL);
+}
+
+std::string sign_in_footer(std::string_view store_name) {
+  if (store_name.starts_with("memory"))
+    return "This computer has no credential store, so you'll sign in again next time. The "
+           "launcher never asks for payment details.";
+  return fmt::format(
+      "Your sign-in is kept in the {}, never in a file. The launcher never asks for payment "
+      "details.",
+      store_name);
 }
 
 SignInRequest sign_in_request(const SignInForm& form) {

@@ -59,6 +59,10 @@ std::string_view no_service_text(bool has_manifest);
 // text unchanged), else the built-in address.
 std::string forgot_address(const Manifest* manifest);
 
+// The footer under the form, naming the credential store by its display
+// name; a store whose name begins with "memory" keeps nothing past the run.
+std::string sign_in_footer(std::string_view store_name);
+
 // What the sign-in job is given: e-mail and name trimmed, password as typed.
 SignInRequest sign_in_request(const SignInForm& form);
 
