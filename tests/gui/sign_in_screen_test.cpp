@@ -225,6 +225,23 @@ TEST_F(SignInScreenTest, TheCloseButtonNeedsASavedAccountInSignInMode) {
   EXPECT_FALSE(app_->sign_in.open);
 }
 
+TEST_F(SignInScreenTest, AnotherPageHidesTheScreenAndHomeShowsItAgainUnchanged) {
+  step();
+  click(at(kCreateLink));
+  ASSERT_TRUE(app_->sign_in.create);
+  ASSERT_TRUE(focus_on(FieldKind::Email));
+  type(U"new@example.org");
+  app_->sign_in.error = "The passwords don't match.";
+  app_->page = Page::News;
+  for (int i = 0; i < 3; ++i) step();
+  app_->page = Page::Home;
+  step();
+  EXPECT_TRUE(app_->sign_in.open);
+  EXPECT_TRUE(app_->sign_in.create);
+  EXPECT_EQ(app_->sign_in.email, "new@example.org");
+  EXPECT_EQ(app_->sign_in.error, "The passwords don't match.");
+}
+
 // The create mode, reached by its link, at the window's two usual sizes.
 class CreateModeTest : public SignInScreenTest, public ::testing::WithParamInterface<Vec2> {
  protected:
