@@ -87,6 +87,13 @@ TEST(PageArea, AnArticleIsShownOnlyWhileItsIndexIsInTheList) {
   EXPECT_EQ(article_to_show(0, nullptr), std::nullopt) << "no manifest";
 }
 
+TEST(PageArea, TheAccountPageGetsOnlyLinksThatAreNotBlank) {
+  EXPECT_EQ(page_link(std::nullopt), std::nullopt);
+  EXPECT_EQ(page_link(""), std::nullopt);
+  EXPECT_EQ(page_link(" \t\u00a0"), std::nullopt);
+  EXPECT_EQ(page_link(" https://shop.example/ "), " https://shop.example/ ") << "untrimmed";
+}
+
 TEST(PageArea, TheBannerButtonNeedsALauncherUrl) {
   Manifest m;
   EXPECT_EQ(new_launcher_url(nullptr), std::nullopt);

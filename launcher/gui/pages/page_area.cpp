@@ -34,11 +34,6 @@ double fade_start(ui::Ui& ui, std::uint64_t key) {
   return enter_page(entry, key, ui.time());
 }
 
-std::optional<std::string> present_link(const std::optional<std::string>& url) {
-  if (!url || tarn_shared::trim_white_space(*url).empty()) return std::nullopt;
-  return url;
-}
-
 template <class Body>
 void in_scroll_area(ui::Area& area, ui::Rect page, ui::Id id, const Body& body) {
   ui::scroll_area(area, page, id, [&](ui::Area& content) { body(content); });
@@ -97,9 +92,9 @@ void run_body(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snap
     case Page::Account: {
       AccountInput input{now, std::nullopt, std::nullopt, std::nullopt, {}};
       if (manifest) {
-        input.store_url = present_link(manifest->store_url);
-        input.account_url = present_link(manifest->account_url);
-        input.support_url = present_link(manifest->support_url);
+        input.store_url = page_link(manifest->store_url);
+        input.account_url = page_link(manifest->account_url);
+        input.support_url = page_link(manifest->support_url);
         input.socials = manifest->socials;
       }
       in_scroll_area(area, page, ui::make_id("page-scroll", "account"),
@@ -170,6 +165,11 @@ std::optional<std::size_t> article_to_show(std::optional<std::size_t> open_artic
                                            const Manifest* manifest) {
   if (!open_article || !manifest || *open_article >= manifest->news.size()) return std::nullopt;
   return open_article;
+}
+
+std::optional<std::string> page_link(const std::optional<std::string>& url) {
+  if (!url || tarn_shared::trim_white_space(*url).empty()) return std::nullopt;
+  return url;
 }
 
 std::optional<std::string> new_launcher_url(const Manifest* manifest) {

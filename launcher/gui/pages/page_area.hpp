@@ -50,6 +50,10 @@ std::optional<std::size_t> featured_news(const std::vector<NewsItem>& news);
 std::optional<std::size_t> article_to_show(std::optional<std::size_t> open_article,
                                            const Manifest* manifest);
 
+// A web address of the manifest as a page is given it: none when missing or
+// blank once trimmed of white space, else the text untrimmed.
+std::optional<std::string> page_link(const std::optional<std::string>& url);
+
 // The address the launcher-too-old banner's button opens; none (the banner
 // shows its text alone) when the manifest has no `launcher_url`.
 std::optional<std::string> new_launcher_url(const Manifest* manifest);
