@@ -28,22 +28,10 @@ constexpr char32_t kDownloadIcon = 0xEA96;
 constexpr std::string_view kTooOldText =
     "This update needs a newer launcher. Download it to keep playing the latest version.";
 
-struct PageEntry {
-  std::uint64_t key = 0;
-  double start = 0;
-};
-
-// The fade's start for this frame's key: kept while the key stays, reset to
-// now when it changes.
+// The fade's start for this frame's key, from the page-entry memory slot.
 double fade_start(ui::Ui& ui, std::uint64_t key) {
   auto& entry = ui.memory<std::optional<PageEntry>>(ui::make_id("page-area-entry"));
-  if (!entry || entry->key != key) entry = PageEntry{key, ui.time()};
-  return entry->start;
-}
-
-std::optional<std::string> present_link(const std::optional<std::string>& url) {
-  if (!url || tarn_shared::trim_white_space(*url).empty()) return std::nullopt;
-  return url;
+  return enter_page(entry, key, ui.time());
 }
 
 template <class Body>
@@ -51,8 +39,8 @@ void in_scroll_area(ui::Area& area, ui::Rect page, ui::Id id, const Body& body) 
   ui::scroll_area(area, page, id, [&](ui::Area& content) { body(content); });
 }
 
-// Runs the body of the current page; false when nothing was drawn because
-// an open article no longer exists.
+// Runs the body of the current page. An open article that no longer exists
+// is closed and nothing is drawn this frame.
 void run_body(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snapshot) {
   const Manifest* manifest = snapshot.manifest ? &*snapshot.manifest : nullptr;
   const double now = area.ui().time();
@@ -76,11 +64,12 @@ void run_body(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snap
                        [&](ui::Area& c) { news_body(c, page, app, input, snapshot); });
         return;
       }
-      const std::size_t i = *app.open_article;
-      if (i >= news.size()) {
+      const auto shown = article_to_show(app.open_article, manifest);
+      if (!shown) {
         app.open_article.reset();
         return;
       }
+      const std::size_t i = *shown;
       const ArticleInput input{news[i], i, now, news};
       in_scroll_area(area, page, ui::make_id("article-scroll", i),
                      [&](ui::Area& c) { article_body(c, page, app, input); });
@@ -103,9 +92,9 @@ void run_body(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snap
     case Page::Account: {
       AccountInput input{now, std::nullopt, std::nullopt, std::nullopt, {}};
       if (manifest) {
-        input.store_url = present_link(manifest->store_url);
-        input.account_url = present_link(manifest->account_url);
-        input.support_url = present_link(manifest->support_url);
+        input.store_url = page_link(manifest->store_url);
+        input.account_url = page_link(manifest->account_url);
+        input.support_url = page_link(manifest->support_url);
         input.socials = manifest->socials;
       }
       in_scroll_area(area, page, ui::make_id("page-scroll", "account"),
@@ -119,6 +108,9 @@ void too_old_banner(ui::Area& area, ui::Rect page, const Manifest* manifest) {
   const ui::Rect banner{{page.left() + kBannerInset, page.top() + kBannerTop},
                         {page.right() - kBannerInset, page.top() + kBannerTop + kBannerHeight}};
   const float radius = std::min(kBannerRadius, std::min(banner.width(), banner.height()) / 2);
+  // The banner takes the pointer, so nothing of the page under it is clicked
+  // through it.
+  area.interact(banner, ui::make_id("launcher-too-old-banner"), ui::Sense::Hover);
   const ui::Painter p = area.painter();
   p.shadow(banner, ui::Corners::same(radius), {{0, 4}, 18, 0, Color::premultiplied(0, 0, 0, 120)});
   p.rect_filled(banner, ui::Corners::same(radius), kBannerFill);
@@ -129,12 +121,13 @@ void too_old_banner(ui::Area& area, ui::Rect page, const Manifest* manifest) {
       {banner.left() + 22, middle});
   paint_text(area, kTooOldText, strong(14.5f), Palette::text, 1, banner.left() + 42, middle - 10,
              banner.width() - 260, 0);
-  if (!manifest || !manifest->launcher_url) return;
+  const auto url = new_launcher_url(manifest);
+  if (!url) return;
   const ui::Rect button = ui::Rect::from_size({banner.right() - 196, banner.top() + 8}, {186, 32});
   if (action_button(area, button, ui::make_id("launcher-too-old"), "GET NEW LAUNCHER", 13.5f,
                     kDownloadIcon, ButtonStyle::Primary, true)
           .clicked)
-    open_url(*manifest->launcher_url);
+    open_url(*url);
 }
 
 }  // namespace
@@ -144,9 +137,21 @@ std::uint64_t page_key(Page page, bool article_open) {
                      article_open ? 1u : 0u);
 }
 
+double enter_page(std::optional<PageEntry>& entry, std::uint64_t key, double now) {
+  if (!entry || entry->key != key) entry = PageEntry{key, now};
+  return entry->start;
+}
+
+float fade_progress(double elapsed) {
+  return static_cast<float>(std::clamp(elapsed / kFadeSeconds, 0.0, 1.0));
+}
+
+bool fade_running(double elapsed) {
+  return fade_progress(elapsed) < kFadeDone;
+}
+
 float page_fade(double elapsed) {
-  const float t = static_cast<float>(std::clamp(elapsed / kFadeSeconds, 0.0, 1.0));
-  const float rest = 1.0f - t;
+  const float rest = 1.0f - fade_progress(elapsed);
   return std::clamp(1.0f - rest * rest * rest, 0.0f, 1.0f);
 }
 
@@ -156,11 +161,27 @@ std::optional<std::size_t> featured_news(const std::vector<NewsItem>& news) {
   return it == news.end() ? 0 : static_cast<std::size_t>(it - news.begin());
 }
 
+std::optional<std::size_t> article_to_show(std::optional<std::size_t> open_article,
+                                           const Manifest* manifest) {
+  if (!open_article || !manifest || *open_article >= manifest->news.size()) return std::nullopt;
+  return open_article;
+}
+
+std::optional<std::string> page_link(const std::optional<std::string>& url) {
+  if (!url || tarn_shared::trim_white_space(*url).empty()) return std::nullopt;
+  return url;
+}
+
+std::optional<std::string> new_launcher_url(const Manifest* manifest) {
+  if (!manifest) return std::nullopt;
+  return manifest->launcher_url;
+}
+
 void page_body(App& app, ui::Area& parent, ui::Rect page, const FrameSnapshot& snapshot) {
   ui::Ui& ui = parent.ui();
-  const double elapsed = ui.time() - fade_start(ui, page_key(app.page, app.open_article.has_value()));
-  const float t = static_cast<float>(std::clamp(elapsed / kFadeSeconds, 0.0, 1.0));
-  if (t < kFadeDone) ui.request_repaint();
+  const double elapsed =
+      ui.time() - fade_start(ui, page_key(app.page, app.open_article.has_value()));
+  if (fade_running(elapsed)) ui.request_repaint();
   ui::Area area = parent.child(page).with_opacity(page_fade(elapsed));
   run_body(app, area, page, snapshot);
   if (snapshot.launcher_too_old)

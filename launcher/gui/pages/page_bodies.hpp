@@ -70,5 +70,9 @@ void account_body(ui::Area& area, ui::Rect page, App& app, const AccountInput& i
 // The sign-in and create-account screen, drawn in the page rectangle
 // without a scroll area.
 void sign_in_page(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snapshot);
+// Where that screen puts the form's card on the page: 56 inside the right
+// edge on a page at least 900 wide, else centred; vertically centred but
+// never above 16 below the page's top.
+ui::Rect sign_in_card(ui::Rect page, bool create);
 
 }  // namespace quell::gui

@@ -1,0 +1,275 @@
+// The sign-in screen drawn by the whole update in a hidden window, driven
+// by synthetic pointer and key input, against the demo account service:
+// signing in by the button or by Enter, the service's refusal in the
+// error line, the links, the close and back button, the busy state and the
+// field limits.
+//
+// With QUELL_SHOT_DIR set, the tests also write some of their frames there
+// as PNG files, for looking at.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fmt/format.h>
+#include <thread>
+
+#include "launcher/gui/frame_update.hpp"
+#include "launcher/gui/pages/page_bodies.hpp"
+#include "launcher/gui/pages/sign_in_fields.hpp"
+#include "launcher/gui/pages/sign_in_submit.hpp"
+#include "launcher/gui/screenshots.hpp"
+#include "tests/gui/app_fixture.hpp"
+#include "tests/gui/scene.hpp"
+#include "tests/support/account_service.hpp"
+#include "tests/support/http_server.hpp"
+
+namespace quell::gui::test {
+namespace {
+
+using namespace std::chrono_literals;
+using ui::Vec2;
+
+// Where the screen's controls lie, from the card's corner: in sign-in mode
+// the subtitle takes one row, so the fields start at 100 and the button at
+// 244 (no error shown); the links row is 64 below the button's top.
+constexpr Vec2 kCloseButton{-29, 31};  // from the card's top-right corner
+constexpr Vec2 kSignInButton{170, 268};
+constexpr Vec2 kCreateLink{30 + 108 + 30, 244 + 64 + 7};
+constexpr Vec2 kShowToggle{30 + 340 - 27, 170 + 6};
+constexpr Vec2 kSpinner{30 + 22, 268};
+
+class SignInScreenTest : public AppTest {
+ protected:
+  explicit SignInScreenTest(Vec2 size = {1280, 760}) : scene_(size) {
+    app_ = make_app();
+    // Secrets in memory: the system keyring is shared by tests running at once.
+    app_->accounts.store = std::make_shared<MemoryStore>();
+    app_->auth_url_override = service_.base_url();
+    service_.add_account("ada@example.org", "correct horse", "Ada");
+  }
+  void SetUp() override { ASSERT_TRUE(scene_); }
+
+  ui::Rect page() { return frame_regions(scene_.ui().screen()).page; }
+  ui::Rect card() { return sign_in_card(page(), app_->sign_in.create); }
+  Vec2 at(Vec2 offset) { return card().min + offset; }
+  Vec2 from_top_right(Vec2 offset) { return Vec2{card().right(), card().top()} + offset; }
+
+  void step(std::optional<Vec2> pointer = std::nullopt, bool down = false) {
+    input_.pointer = pointer;
+    input_.down[0] = down;
+    scene_.shell().set_synthetic_input(input_);
+    input_.typed.clear();
+    scene_.frame([&](ui::Ui& ui) { app_update(*app_, ui); });
+  }
+  void click(Vec2 where) {
+    step(where);
+    step(where);
+    step(where, true);
+    step(where);
+  }
+  void type(std::u32string text) {
+    input_.typed = std::move(text);
+    step();
+  }
+  void press_enter() {
+    input_.enter = true;
+    step();
+    input_.enter = false;
+    step();
+  }
+  // Frames until the field has the keyboard focus.
+  bool focus_on(FieldKind kind) {
+    for (int i = 0; i < 6; ++i) {
+      if (scene_.ui().has_focus(signin_field_id(kind))) return true;
+      step();
+    }
+    return false;
+  }
+  // Frames until the request in flight has been answered.
+  bool answered() {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (app_->sign_in.busy && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(10ms);
+      step();
+    }
+    return !app_->sign_in.busy;
+  }
+  ui::CapturedFrame settled() {
+    std::this_thread::sleep_for(300ms);  // the page's entry fade
+    return scene_.paint([&](ui::Ui& ui) { app_update(*app_, ui); });
+  }
+  std::string status() { return app_->shared->copy().status; }
+  // Writes the frame into QUELL_SHOT_DIR, when it is set.
+  void keep(const ui::CapturedFrame& frame, std::string_view name) {
+    const char* dir = std::getenv("QUELL_SHOT_DIR");
+    if (!dir) return;
+    std::vector<std::uint8_t> rgba = frame.rgba;
+    unpremultiply(rgba);
+    const auto path = fmt::format("{}/signin-{}-{}x{}.png", dir, name, frame.width, frame.height);
+    ASSERT_TRUE(write_png_file(path, rgba, frame.width, frame.height)) << path;
+  }
+
+  quell::test::HttpServer server_;
+  quell::test::AccountService service_{server_, "/auth"};
+  Scene scene_;
+  ui::SyntheticInput input_;
+  std::unique_ptr<App> app_;
+};
+
+TEST_F(SignInScreenTest, SigningInByTheButtonReachesTheServiceAndClosesTheScreen) {
+  open_sign_in(*app_, "ada@example.org");
+  step();
+  ASSERT_TRUE(focus_on(FieldKind::Password)) << "the first empty field takes the focus";
+  type(U"correct horse");
+  EXPECT_EQ(app_->sign_in.password, "correct horse");
+  click(at(kSignInButton));
+  EXPECT_TRUE(app_->sign_in.busy || !app_->sign_in.open) << "the click submitted";
+  ASSERT_TRUE(answered());
+
+  EXPECT_FALSE(app_->sign_in.open) << app_->sign_in.error.value_or("");
+  EXPECT_TRUE(app_->sign_in.password.empty()) << "the form is emptied";
+  ASSERT_EQ(app_->accounts.accounts.size(), 1u);
+  EXPECT_EQ(app_->accounts.accounts[0].account.email, "ada@example.org");
+  EXPECT_EQ(status(), "Signed in as Ada. Pick a world and press Play.");
+  EXPECT_EQ(service_.live_tokens(), 1u);
+  EXPECT_EQ(log_.text().find("correct horse"), std::string::npos) << "never logged";
+  EXPECT_EQ(quell::test::read_file(accounts_file()).find("correct horse"), std::string::npos);
+}
+
+TEST_F(SignInScreenTest, AWrongPasswordShowsTheServicesMessageInTheErrorLine) {
+  open_sign_in(*app_, "ada@example.org");
+  step();
+  ASSERT_TRUE(focus_on(FieldKind::Password));
+  type(U"wrong horse");
+  press_enter();
+  ASSERT_TRUE(answered());
+
+  EXPECT_TRUE(app_->sign_in.open);
+  EXPECT_EQ(app_->sign_in.error, "Wrong e-mail address or password.");
+  EXPECT_TRUE(app_->sign_in.password.empty()) << "emptied for another try";
+  EXPECT_EQ(app_->sign_in.email, "ada@example.org");
+  EXPECT_TRUE(app_->accounts.accounts.empty());
+  EXPECT_EQ(log_.text().find("wrong horse"), std::string::npos);
+
+  // The message is painted in the error colour between the fields and the
+  // button, which moved down to make room for it.
+  const auto frame = settled();
+  keep(frame, "refused");
+  const ui::Rect c = card();
+  int red = 0;
+  for (int y = static_cast<int>(c.top()) + 244; y < static_cast<int>(c.top()) + 264; ++y)
+    for (int x = static_cast<int>(c.left()) + 52; x < static_cast<int>(c.right()) - 30; ++x) {
+      const Pixel p = pixel(frame, x, y);
+      red += p.r > 200 && p.g > 90 && p.g < 150 && p.b > 70 && p.b < 130;
+    }
+  EXPECT_GT(red, 40) << "error text pixels";
+}
+
+TEST_F(SignInScreenTest, EnterInTheEmailFieldWithNoPasswordAsksForIt) {
+  step();
+  ASSERT_TRUE(focus_on(FieldKind::Email)) << "the empty form focuses the e-mail";
+  type(U"ada@example.org");
+  press_enter();
+  EXPECT_EQ(app_->sign_in.error, std::string(NO_PASSWORD_TEXT));
+  EXPECT_FALSE(app_->sign_in.busy);
+  EXPECT_TRUE(wait_for_replies(*app_, 1, 100ms).empty()) << "nothing sent";
+}
+
+TEST_F(SignInScreenTest, APastedFloodIsCutToTheFieldsLimit) {
+  step();
+  ASSERT_TRUE(focus_on(FieldKind::Email));
+  type(std::u32string(200'000, U'a'));
+  EXPECT_EQ(app_->sign_in.email, std::string(EMAIL_LIMIT, 'a'));
+  // A text put into the form some other way is cut when its field is drawn.
+  app_->sign_in.password = std::string(100'000, 'p');
+  step();
+  EXPECT_EQ(app_->sign_in.password.size(), PASSWORD_LIMIT);
+}
+
+TEST_F(SignInScreenTest, WhileBusyTheLinksAndButtonAreInertButShowHideToggles) {
+  app_->sign_in.busy = true;
+  app_->sign_in.email = "ada@example.org";
+  app_->sign_in.password = "correct horse";
+  step();
+  click(at(kCreateLink));
+  EXPECT_FALSE(app_->sign_in.create);
+  click(at(kSignInButton));
+  EXPECT_TRUE(wait_for_replies(*app_, 1, 100ms).empty()) << "no request";
+  click(at(kShowToggle));
+  EXPECT_TRUE(app_->sign_in.show_password);
+  click(at(kShowToggle));
+  EXPECT_FALSE(app_->sign_in.show_password);
+
+  // The spinner shows on the disabled button's dark face.
+  const auto frame = settled();
+  keep(frame, "busy");
+  int lit = 0;
+  const Vec2 centre = at(kSpinner);
+  for (int y = static_cast<int>(centre.y) - 10; y <= static_cast<int>(centre.y) + 10; ++y)
+    for (int x = static_cast<int>(centre.x) - 10; x <= static_cast<int>(centre.x) + 10; ++x)
+      lit += pixel(frame, x, y).r > 150;
+  EXPECT_GT(lit, 10) << "spinner pixels";
+}
+
+TEST_F(SignInScreenTest, TheCloseButtonNeedsASavedAccountInSignInMode) {
+  step();
+  click(from_top_right(kCloseButton));
+  EXPECT_TRUE(app_->sign_in.open) << "no close button with an empty book";
+
+  Summary ada;
+  ada.id = "acct-1";
+  ada.name = "Ada";
+  ada.email = "ada@example.org";
+  ASSERT_TRUE(app_->accounts.remember(ada, "tok", 10));
+  click(from_top_right(kCloseButton));
+  EXPECT_FALSE(app_->sign_in.open);
+}
+
+TEST_F(SignInScreenTest, AnotherPageHidesTheScreenAndHomeShowsItAgainUnchanged) {
+  step();
+  click(at(kCreateLink));
+  ASSERT_TRUE(app_->sign_in.create);
+  ASSERT_TRUE(focus_on(FieldKind::Email));
+  type(U"new@example.org");
+  app_->sign_in.error = "The passwords don't match.";
+  app_->page = Page::News;
+  for (int i = 0; i < 3; ++i) step();
+  app_->page = Page::Home;
+  step();
+  EXPECT_TRUE(app_->sign_in.open);
+  EXPECT_TRUE(app_->sign_in.create);
+  EXPECT_EQ(app_->sign_in.email, "new@example.org");
+  EXPECT_EQ(app_->sign_in.error, "The passwords don't match.");
+}
+
+// The create mode, reached by its link, at the window's two usual sizes.
+class CreateModeTest : public SignInScreenTest, public ::testing::WithParamInterface<Vec2> {
+ protected:
+  CreateModeTest() : SignInScreenTest(GetParam()) {}
+};
+
+TEST_P(CreateModeTest, TheLinkOpensCreateModeAndTheBackButtonReturns) {
+  step();
+  keep(settled(), "sign-in");
+  click(at(kCreateLink));
+  ASSERT_TRUE(app_->sign_in.create);
+  EXPECT_TRUE(focus_on(FieldKind::Email));
+  type(U"new@example.org");
+  EXPECT_TRUE(focus_on(FieldKind::Email)) << "typing stays in the field";
+  keep(settled(), "create");
+
+  app_->sign_in.error = "an earlier message";
+  click(from_top_right(kCloseButton));
+  EXPECT_FALSE(app_->sign_in.create) << "back to sign in";
+  EXPECT_FALSE(app_->sign_in.error);
+  EXPECT_TRUE(app_->sign_in.open);
+  EXPECT_EQ(app_->sign_in.email, "new@example.org");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CreateModeTest, ::testing::Values(Vec2{1280, 760}, Vec2{980, 620}),
+                         [](const auto& info) {
+                           return fmt::format("{}x{}", info.param.x, info.param.y);
+                         });
+
+}  // namespace
+}  // namespace quell::gui::test
