@@ -172,6 +172,19 @@ std::expected<std::string, std::string> ZipEntryReader::read_all() {
   }
 }
 
+std::expected<std::string, std::string> ZipEntryReader::read_up_to(std::size_t limit) {
+  std::string content;
+  char buffer[8192];
+  while (content.size() <= limit) {
+    const std::size_t wanted = std::min(sizeof buffer, limit + 1 - content.size());
+    auto n = read(buffer, wanted);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) break;
+    content.append(buffer, *n);
+  }
+  return content;
+}
+
 // ---- ZipArchive -----------------------------------------------------------
 
 std::expected<ZipArchive, std::string> ZipArchive::from_fd(int fd) {

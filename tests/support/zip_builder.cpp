@@ -76,8 +76,8 @@ ZipBuilder& ZipBuilder::folder(std::string name) {
   return *this;
 }
 
-ZipBuilder& ZipBuilder::symlink(std::string name, std::string target) {
-  entries_.push_back({std::move(name), std::move(target), LINK | 0777, Method::Store, false});
+ZipBuilder& ZipBuilder::symlink(std::string name, std::string target, Method method) {
+  entries_.push_back({std::move(name), std::move(target), LINK | 0777, method, false});
   return *this;
 }
 

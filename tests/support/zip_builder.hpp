@@ -24,7 +24,7 @@ class ZipBuilder {
   // A folder entry; the name is used as given (end it with '/').
   ZipBuilder& folder(std::string name);
   // A symbolic link entry (mode 0120777) whose content is the target.
-  ZipBuilder& symlink(std::string name, std::string target);
+  ZipBuilder& symlink(std::string name, std::string target, Method method = Method::Store);
   // An application bundle "<name>/Contents/..." whose Info.plist names
   // `executable` and whose Contents/MacOS/<executable> holds `script`.
   ZipBuilder& app(std::string name, std::string executable = "Game",
