@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <climits>
-
 #include <fmt/format.h>
 #include <vector>
 
@@ -44,9 +42,6 @@ bool is_link(const std::optional<std::uint32_t>& mode) {
 bool takes_record_name(std::string_view relative) {
   return tarn_shared::ascii_lower(relative.substr(0, relative.find('/'))) == INSTALL_RECORD_FILE;
 }
-
-// The longest link target the system can make.
-constexpr std::size_t LINK_TARGET_LIMIT = PATH_MAX - 1;
 
 // What the archive asks for: group and others lose their write bits, the
 // set-user, set-group and sticky bits go, and the owner keeps read and
@@ -141,12 +136,7 @@ class Unpacker {
   // text check alone misses a link that climbs through another link.
   Status check_links() const {
     for (const auto& [at, relative] : links_) {
-      std::error_code ec;
-      const fs::path parent = fs::canonical(at.parent_path(), ec);
-      fs::path destination;
-      if (!ec) destination = fs::read_symlink(at, ec);
-      if (!ec) destination = fs::weakly_canonical(parent / destination, ec);
-      if (ec || !starts_with_components(destination, real_staging_))
+      if (!link_leads_inside(at, real_staging_))
         return std::unexpected(fmt::format("Package has an unsafe link: {}", relative));
     }
     return {};
