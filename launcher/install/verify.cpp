@@ -39,7 +39,8 @@ std::map<std::string, std::string> package_links(const fs::path& package) {
     const ZipEntry entry = archive->entry(i);
     if (!entry.mode || (*entry.mode & S_IFMT) != S_IFLNK || entry.name_has_nul) continue;
     const auto relative = confined_path(entry.name);
-    if (!relative || relative->empty() || relative->starts_with("__MACOSX/")) continue;
+    if (!relative || relative->empty() || relative->substr(0, relative->find('/')) == "__MACOSX")
+      continue;
     auto reader = archive->open(i);
     if (!reader) continue;
     auto target = reader->read_up_to(LINK_TARGET_LIMIT);
@@ -100,8 +101,8 @@ std::expected<std::vector<std::string>, std::string> verify_installed(
     if (!intact(game / path, digest)) damaged.push_back(path);
     context.stage("Verifying files", fraction(++k, n));
   }
-  const auto links = damaged_links(
-      game, install_root / "downloads" / package_file_name(record->archive_sha256));
+  const auto links =
+      damaged_links(game, install_root / "downloads" / package_file_name(record->archive_sha256));
   damaged.insert(damaged.end(), links.begin(), links.end());
   std::sort(damaged.begin(), damaged.end());
   damaged.erase(std::unique(damaged.begin(), damaged.end()), damaged.end());

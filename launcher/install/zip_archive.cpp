@@ -115,8 +115,8 @@ RawName raw_name(const unsigned char* name, std::size_t name_len, const unsigned
     if (len > extra_len - at - 4) break;
     const unsigned char* data = extra + at + 4;
     if (id == UNICODE_PATH_ID) {
-      const auto crc = crc32(0, reinterpret_cast<const Bytef*>(raw.data()),
-                             static_cast<uInt>(raw.size()));
+      const auto crc =
+          crc32(0, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size()));
       const std::string unicode(reinterpret_cast<const char*>(data + 5), len < 5 ? 0 : len - 5);
       if (len >= 5 && data[0] == 1 && le(data + 1, 4) == crc &&
           unicode.find('\0') == std::string::npos && tarn_shared::valid_utf8(unicode))

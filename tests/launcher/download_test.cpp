@@ -184,7 +184,8 @@ const StatusCase STATUS_CASES[] = {
     {"PartialContentFromTheStartToAPlainRequest", 0,
      [](auto&, auto& p) {
        Reply r = Reply::text(206, p);
-       r.headers.emplace_back("Content-Range", fmt::format("bytes 0-{}/{}", p.size() - 1, p.size()));
+       r.headers.emplace_back("Content-Range",
+                              fmt::format("bytes 0-{}/{}", p.size() - 1, p.size()));
        return r;
      },
      0, "", 1, "", false},
@@ -423,8 +424,8 @@ TEST_F(Download, APartialFileLongerThanTheSizeIsReplacedByA206FromTheStart) {
   test::write_file(part(), package + "left over from another release");
   script.push_back([&](const RecordedRequest&) {
     Reply r = Reply::text(206, package);
-    r.headers.emplace_back(
-        "Content-Range", fmt::format("bytes 0-{}/{}", package.size() - 1, package.size()));
+    r.headers.emplace_back("Content-Range",
+                           fmt::format("bytes 0-{}/{}", package.size() - 1, package.size()));
     return r;
   });
   expect_installed(update());

@@ -85,8 +85,8 @@ TEST_P(InstallWrites, GoOnlyWhereTheLauncherMeansThem) {
   server.serve_file("/pkg.zip", package);
   Manifest manifest;
   manifest.version = "1.0";
-  manifest.platforms["macos-universal"] = {
-      c.over_http ? server.url("/pkg.zip") : package.string(), sha256, fs::file_size(package)};
+  manifest.platforms["macos-universal"] = {c.over_http ? server.url("/pkg.zip") : package.string(),
+                                           sha256, fs::file_size(package)};
   fs::path part = root / "downloads" / package_file_name(sha256);
   part += ".part";
   c.plant(part, victim);

@@ -38,12 +38,21 @@ void relink(const fs::path& link, const fs::path& target) {
 
 const LinkCase LINK_CASES[] = {
     {"IntactWithADanglingLinkInside", [](auto&, auto&) {}, {}, true, "All 3 files are intact."},
-    {"LinkLeadsOutside", [](auto& g, auto& o) { relink(g / CURRENT, o); }, {CURRENT}, true,
+    {"LinkLeadsOutside",
+     [](auto& g, auto& o) { relink(g / CURRENT, o); },
+     {CURRENT},
+     true,
      "Repaired 1 file(s)."},
-    {"LinkRemoved", [](auto& g, auto&) { fs::remove(g / CURRENT); }, {CURRENT}, true,
+    {"LinkRemoved",
+     [](auto& g, auto&) { fs::remove(g / CURRENT); },
+     {CURRENT},
+     true,
      "Repaired 1 file(s)."},
-    {"LinkLeadsElsewhereInside", [](auto& g, auto&) { relink(g / CURRENT, "MacOS"); }, {CURRENT},
-     true, "Repaired 1 file(s)."},
+    {"LinkLeadsElsewhereInside",
+     [](auto& g, auto&) { relink(g / CURRENT, "MacOS"); },
+     {CURRENT},
+     true,
+     "Repaired 1 file(s)."},
     // The recorded file still hashes right, but through a folder elsewhere,
     // where the package's own link now leads as well.
     {"FolderSwappedForALinkOutside",
@@ -52,20 +61,28 @@ const LinkCase LINK_CASES[] = {
        fs::remove_all(g / RESOURCES);
        fs::create_directory_symlink(o / "Resources", g / RESOURCES);
      },
-     {CURRENT, RESOURCES}, true, "Repaired 2 file(s)."},
+     {CURRENT, RESOURCES},
+     true,
+     "Repaired 2 file(s)."},
     {"FileSwappedForALinkOutside",
      [](auto& g, auto& o) {
        fs::copy_file(g / DATA, o / "data.txt");
        relink(g / DATA, o / "data.txt");
      },
-     {DATA}, true, "Repaired 1 file(s)."},
+     {DATA},
+     true,
+     "Repaired 1 file(s)."},
     {"LinkAddedByHandLeadsOutside",
-     [](auto& g, auto& o) { fs::create_symlink(o, g / "Q.app/elsewhere"); }, {"Q.app/elsewhere"},
-     true, "Repaired 1 file(s)."},
+     [](auto& g, auto& o) { fs::create_symlink(o, g / "Q.app/elsewhere"); },
+     {"Q.app/elsewhere"},
+     true,
+     "Repaired 1 file(s)."},
     // Without the package a missing link can't be known, but one leading out
     // still shows.
-    {"LinkLeadsOutsideWithoutThePackage", [](auto& g, auto& o) { relink(g / CURRENT, o); },
-     {CURRENT}, false,
+    {"LinkLeadsOutsideWithoutThePackage",
+     [](auto& g, auto& o) { relink(g / CURRENT, o); },
+     {CURRENT},
+     false,
      "Can't repair: the update server is unreachable and no package is cached."},
 };
 

@@ -22,7 +22,7 @@ const std::string NUL_NAME("evil\0sh.txt", 11);
 struct DirectoryCase {
   const char* name;
   std::function<void(const fs::path& package)> make;
-  std::string error;               // "" for an install
+  std::string error;                // "" for an install
   std::optional<std::string> file;  // installed under this name
 };
 
@@ -74,8 +74,8 @@ TEST_P(ZipDirectory, NamesCheckedAreTheNamesUnpacked) {
   c.make(package);
   const InstallContext context{std::make_shared<std::atomic<bool>>(false), [](const Progress&) {},
                                0};
-  auto record = unpack_and_install(root, package, "1.0", "macos-universal",
-                                   std::string(64, 'a'), context);
+  auto record =
+      unpack_and_install(root, package, "1.0", "macos-universal", std::string(64, 'a'), context);
   if (!c.error.empty()) {
     ASSERT_FALSE(record);
     EXPECT_EQ(record.error(), c.error);

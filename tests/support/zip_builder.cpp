@@ -211,12 +211,11 @@ void add_unicode_path(const fs::path& zip, std::string_view entry, std::string_v
   const std::size_t name_len = le(bytes, at.central + 28, 2);
   const std::size_t extra_len = le(bytes, at.central + 30, 2);
   const std::string raw = bytes.substr(at.central + 46, name_len);
-  const std::string field = le_bytes(0x7075, 2) + le_bytes(5 + utf8_name.size(), 2) +
-                            std::string(1, '\1') +
-                            le_bytes(crc32(0, reinterpret_cast<const Bytef*>(raw.data()),
-                                           static_cast<uInt>(raw.size())),
-                                     4) +
-                            std::string(utf8_name);
+  const std::string field =
+      le_bytes(0x7075, 2) + le_bytes(5 + utf8_name.size(), 2) + std::string(1, '\1') +
+      le_bytes(crc32(0, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size())),
+               4) +
+      std::string(utf8_name);
   bytes.insert(at.central + 46 + name_len + extra_len, field);
   put_le(bytes, at.central + 30, extra_len + field.size(), 2);
   const std::size_t eocd = bytes.size() - 22;
