@@ -207,6 +207,9 @@ std::expected<UniqueFd, Failure> open_partial(const DownloadJob& job, bool appen
   const int flags = append ? O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW
                            : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
   UniqueFd file(::open(job.part.c_str(), flags, 0666));
+  // Gone since it was measured: the next attempt measures it again.
+  if (!file.valid() && append && errno == ENOENT)
+    return retryable("the partial download disappeared before it could be resumed");
   if (!file.valid())
     return fatal(fmt::format("Can't write {}: {}", job.part.string(), errno_text()));
   return file;

@@ -432,6 +432,25 @@ TEST_F(Download, APartialFileLongerThanTheSizeIsReplacedByA206FromTheStart) {
   EXPECT_FALSE(package_requests()[0].header("range"));
 }
 
+// The partial file goes away between its measuring and the answer: the
+// resumed body has nothing to go after, so the next attempt starts over.
+TEST_F(Download, APartialFileGoneBeforeTheAnswerIsRetriedFromTheStart) {
+  test::write_file(part(), package.substr(0, 1000));
+  script.push_back([&](const RecordedRequest& r) {
+    fs::remove(part());
+    return test::range_reply(r, package);
+  });
+  context.retries = 1;
+  expect_installed(update());
+  const auto requests = package_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].header("range"), "bytes=1000-");
+  EXPECT_FALSE(requests[1].header("range"));
+  EXPECT_TRUE(logged(
+      "download attempt 1 failed: the partial download disappeared before it could be resumed"))
+      << log.text();
+}
+
 TEST_F(Download, AfterAnInstallDownloadsHoldsOnlyTheNewPackage) {
   test::write_file(downloads / "quellmoor-0000000000000000.zip", "an older package");
   test::write_file(downloads / "quellmoor-1111111111111111.zip.part", "a stray part");
