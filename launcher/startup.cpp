@@ -1,6 +1,7 @@
 #include "launcher/startup.hpp"
 
 #include <fmt/format.h>
+#include <csignal>
 #include <iostream>
 
 #include <curl/curl.h>
@@ -16,7 +17,8 @@ namespace quell {
 namespace {
 
 // TLS and HTTP process-wide set-up, once, before any thread starts. A write
-// to a closed connection fails with an error instead of ending the process.
+// to a closed connection, or past a file-size limit (ulimit -f), fails with
+// an error instead of ending the process.
 // OpenSSL is told not to tear itself down at exit: a picture fetch or an
 // account request on a detached thread may still be hashing or reading TLS
 // while the process ends.
@@ -24,6 +26,7 @@ void prepare_process() {
   OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   tarn_shared::protocol::ignore_broken_pipe_signal();
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace

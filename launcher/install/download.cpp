@@ -51,9 +51,11 @@ std::unexpected<Failure> fatal(std::string text) {
   return std::unexpected(Failure{std::move(text), false});
 }
 
+// The length of a regular file; anything else there (a link, a folder)
+// counts as no file, so nothing is resumed through it.
 std::uint64_t file_length(const fs::path& file) {
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return 0;
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -197,12 +199,17 @@ std::uint64_t progress_total(const DownloadJob& job, const http::Response& head,
   return n ? *n + offset : 0;
 }
 
-// After a 206 the existing file is appended to; after a 200 it is written
-// from its start.
+// A body that goes on from the partial length is appended to the existing
+// file; one that starts at byte 0 (a 200, or a 206 from 0 to a request that
+// sent no range) writes it from its start. A link in its place is not
+// followed.
 std::expected<UniqueFd, Failure> open_partial(const DownloadJob& job, bool append) {
-  const int flags =
-      append ? O_WRONLY | O_APPEND | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  const int flags = append ? O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW
+                           : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
   UniqueFd file(::open(job.part.c_str(), flags, 0666));
+  // Gone since it was measured: the next attempt measures it again.
+  if (!file.valid() && append && errno == ENOENT)
+    return retryable("the partial download disappeared before it could be resumed");
   if (!file.valid())
     return fatal(fmt::format("Can't write {}: {}", job.part.string(), errno_text()));
   return file;
@@ -240,7 +247,7 @@ class HttpAttempt {
   bool on_head(const http::Response& head) {
     auto offset = accept_status(job_, head, partial_);
     if (!offset) return stop(offset.error());
-    auto file = open_partial(job_, head.status == 206);
+    auto file = open_partial(job_, *offset > 0);
     if (!file) return stop(file.error());
     writer_.emplace(std::move(*file), *offset, progress_total(job_, head, *offset), job_.context);
     if (job_.context.cancelled()) return stop(Failure{std::string(CANCELLED_RESUMABLE)});
@@ -328,7 +335,7 @@ Status copy_local(const fs::path& source, const fs::path& part, const InstallCon
   struct stat st {};
   const std::uint64_t total =
       ::fstat(in.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  UniqueFd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  UniqueFd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!out.valid())
     return std::unexpected(fmt::format("Can't write {}: {}", part.string(), errno_text()));
 

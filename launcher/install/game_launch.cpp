@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "launcher/install/file_io.hpp"
+#include "launcher/install/package_paths.hpp"
 #include "launcher/json_record.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/platform/desktop.hpp"
@@ -23,6 +24,7 @@ constexpr std::string_view EXECUTABLE_KEY = "<key>CFBundleExecutable</key>";
 constexpr std::string_view STRING_OPEN = "<string>";
 constexpr std::string_view STRING_CLOSE = "</string>";
 constexpr std::string_view SPACE = " \t\n\r\f\v";
+constexpr std::string_view NOT_INSTALLED = "The game isn't installed.";
 
 bool has_app_extension(const fs::path& path) {
   const std::string name = path.filename().string();
@@ -67,11 +69,23 @@ std::optional<std::string> executable_name(const fs::path& plist) {
   return std::string(trim(value->substr(0, value->find(STRING_CLOSE))));
 }
 
+// Where `path` really lies, links followed, is below `folder`; `folder`
+// itself counts as the folder of that name in its real parent, so a link
+// in its place leads nowhere inside.
+bool resolves_inside(const fs::path& path, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  if (ec) return false;
+  const fs::path top = fs::canonical(folder.parent_path(), ec) / folder.filename();
+  return !ec && real != top && starts_with_components(real, top);
+}
+
+// The first regular file listed in `folder` that really lies inside it.
 std::optional<fs::path> first_regular_file(const fs::path& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec))
-    if (is_file(it->path())) return it->path();
+    if (is_file(it->path()) && resolves_inside(it->path(), folder)) return it->path();
   return std::nullopt;
 }
 
@@ -126,15 +140,31 @@ bool is_app_bundle(const fs::path& path) {
   return is_folder(path) && has_app_extension(path);
 }
 
-std::optional<fs::path> find_bundle_executable(const fs::path& folder) {
+std::expected<fs::path, std::string> bundle_executable(const fs::path& folder) {
   const auto bundle = find_in_dir(folder, 2, is_app_bundle);
-  if (!bundle) return std::nullopt;
+  if (!bundle) return std::unexpected(std::string(NOT_INSTALLED));
   const fs::path contents = *bundle / "Contents";
+  const fs::path programs = contents / "MacOS";
   if (auto name = executable_name(contents / "Info.plist")) {
-    fs::path candidate = contents / "MacOS" / *name;
-    if (is_file(candidate)) return candidate;
+    fs::path candidate = programs / *name;
+    if (is_file(candidate)) {
+      // A name that climbs out, is absolute or is a link leading away
+      // would start a program that is not the game's.
+      if (!resolves_inside(candidate, programs))
+        return std::unexpected(fmt::format(
+            "The game's Info.plist names a program outside its Contents/MacOS folder: {}",
+            json::quote_text(*name)));
+      return candidate;
+    }
   }
-  return first_regular_file(contents / "MacOS");
+  if (auto first = first_regular_file(programs)) return *first;
+  return std::unexpected(std::string(NOT_INSTALLED));
+}
+
+std::optional<fs::path> find_bundle_executable(const fs::path& folder) {
+  auto program = bundle_executable(folder);
+  if (!program) return std::nullopt;
+  return std::move(*program);
 }
 
 std::string worlds_env(const std::vector<WorldEntry>& worlds) {
@@ -162,8 +192,8 @@ std::string game_log_name(const std::optional<std::string>& character) {
 std::expected<GameCommand, std::string> game_command(const fs::path& install_root,
                                                      std::string_view worlds) {
   const fs::path game = install_root / "game";
-  const auto program = find_bundle_executable(game);
-  if (!program) return std::unexpected("The game isn't installed.");
+  const auto program = bundle_executable(game);
+  if (!program) return std::unexpected(program.error());
   GameCommand command{*program, program->has_parent_path() ? program->parent_path() : game, {}};
   if (!worlds.empty()) command.env.emplace_back("TARN_WORLDS", std::string(worlds));
   return command;

@@ -29,7 +29,12 @@ bool is_app_bundle(const std::filesystem::path& path);
 
 // The executable of the application bundle found in `folder`: the one
 // named by Contents/Info.plist, else the first regular file listed in
-// Contents/MacOS.
+// Contents/MacOS; either must really lie inside Contents/MacOS (links
+// followed). The error is "The game isn't installed." or, for a name that
+// leads out of that folder, a message naming it.
+std::expected<std::filesystem::path, std::string> bundle_executable(
+    const std::filesystem::path& folder);
+// The same, with none for either error.
 std::optional<std::filesystem::path> find_bundle_executable(const std::filesystem::path& folder);
 
 // "1=H,2=K:m": each world's id, trimmed host and ":m" for members worlds.

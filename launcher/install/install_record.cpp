@@ -74,7 +74,7 @@ std::expected<void, std::string> write_install_record(const std::filesystem::pat
                                                       const InstallRecord& record) {
   const std::string text = install_record_text(record);
   UniqueFd out(::open((folder / INSTALL_RECORD_FILE).c_str(),
-                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!out.valid()) return std::unexpected(errno_text());
   if (auto written = write_all(out.get(), text); !written) return written;
   return out.close();

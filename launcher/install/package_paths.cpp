@@ -32,6 +32,15 @@ bool starts_with_components(const fs::path& path, const fs::path& prefix) {
   return true;
 }
 
+bool link_leads_inside(const fs::path& link, const fs::path& real_top) {
+  std::error_code ec;
+  const fs::path parent = fs::canonical(link.parent_path(), ec);
+  fs::path destination;
+  if (!ec) destination = fs::read_symlink(link, ec);
+  if (!ec) destination = fs::weakly_canonical(parent / destination, ec);
+  return !ec && starts_with_components(destination, real_top);
+}
+
 namespace {
 
 bool has_drive_prefix(std::string_view name) {

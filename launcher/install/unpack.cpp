@@ -36,6 +36,13 @@ bool is_link(const std::optional<std::uint32_t>& mode) {
   return mode && (*mode & S_IFMT) == S_IFLNK;
 }
 
+// An entry at the install record's place (in any letter case: a disk that
+// ignores case makes them one file) would be overwritten by the record, or
+// have the record written through it.
+bool takes_record_name(std::string_view relative) {
+  return tarn_shared::ascii_lower(relative.substr(0, relative.find('/'))) == INSTALL_RECORD_FILE;
+}
+
 // What the archive asks for: group and others lose their write bits, the
 // set-user, set-group and sticky bits go, and the owner keeps read and
 // write.
@@ -72,6 +79,9 @@ class Unpacker {
     const auto relative = entry.name_has_nul ? std::nullopt : confined_path(entry.name);
     if (!relative) return unsafe_path(entry.name);
     if (relative->substr(0, relative->find('/')) == MAC_METADATA) return {};
+    if (takes_record_name(*relative))
+      return std::unexpected(
+          fmt::format("Package would overwrite the install record: {}", entry.name));
 
     const fs::path target = relative->empty() ? staging_ : staging_ / *relative;
     if (is_folder_name(entry.name)) {
@@ -105,8 +115,11 @@ class Unpacker {
   }
 
   Status make_link(ZipEntryReader& reader, const fs::path& at, const std::string& relative) {
-    auto target = reader.read_all();
+    auto target = reader.read_up_to(LINK_TARGET_LIMIT);
     if (!target) return std::unexpected(target.error());
+    if (target->size() > LINK_TARGET_LIMIT)
+      return std::unexpected(
+          fmt::format("Package has a link whose target is too long: {}", relative));
     const bool inside = !target->starts_with('/') &&
                         starts_with_components(normalize_path(at.parent_path() / *target),
                                                normalize_path(staging_));
@@ -123,12 +136,7 @@ class Unpacker {
   // text check alone misses a link that climbs through another link.
   Status check_links() const {
     for (const auto& [at, relative] : links_) {
-      std::error_code ec;
-      const fs::path parent = fs::canonical(at.parent_path(), ec);
-      fs::path destination;
-      if (!ec) destination = fs::read_symlink(at, ec);
-      if (!ec) destination = fs::weakly_canonical(parent / destination, ec);
-      if (ec || !starts_with_components(destination, real_staging_))
+      if (!link_leads_inside(at, real_staging_))
         return std::unexpected(fmt::format("Package has an unsafe link: {}", relative));
     }
     return {};

@@ -1,12 +1,19 @@
 #include "launcher/install/verify.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <fmt/format.h>
+#include <algorithm>
+#include <map>
 
 #include "launcher/install/digest.hpp"
 #include "launcher/install/download.hpp"
 #include "launcher/install/install_record.hpp"
+#include "launcher/install/package_paths.hpp"
 #include "launcher/install/swap.hpp"
 #include "launcher/install/unpack.hpp"
+#include "launcher/install/zip_archive.hpp"
 #include "launcher/paths.hpp"
 
 namespace quell {
@@ -18,6 +25,50 @@ namespace {
 bool intact(const fs::path& file, std::string_view expected) {
   const auto digest = sha256_file(file);
   return digest && same_digest(*digest, expected);
+}
+
+// The links the package makes (relative path -> target); none when it
+// isn't there or can't be read.
+std::map<std::string, std::string> package_links(const fs::path& package) {
+  std::map<std::string, std::string> links;
+  const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return links;
+  auto archive = ZipArchive::from_fd(fd);
+  if (!archive) return links;
+  for (std::uint64_t i = 0; i < archive->size(); ++i) {
+    const ZipEntry entry = archive->entry(i);
+    if (!entry.mode || (*entry.mode & S_IFMT) != S_IFLNK || entry.name_has_nul) continue;
+    const auto relative = confined_path(entry.name);
+    if (!relative || relative->empty() || relative->substr(0, relative->find('/')) == "__MACOSX")
+      continue;
+    auto reader = archive->open(i);
+    if (!reader) continue;
+    auto target = reader->read_up_to(LINK_TARGET_LIMIT);
+    if (target && target->size() <= LINK_TARGET_LIMIT) links[*relative] = std::move(*target);
+  }
+  return links;
+}
+
+// Links in the game folder that lead out of it, and links of the kept
+// package that are missing there or lead elsewhere than it says. The
+// record lists files only, so links are checked against the folder itself
+// and the package.
+std::vector<std::string> damaged_links(const fs::path& game, const fs::path& kept_package) {
+  std::vector<std::string> damaged;
+  std::error_code ec;
+  const fs::path real_game = fs::canonical(game, ec);
+  if (ec) return damaged;
+  for (fs::recursive_directory_iterator it(game, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (it->is_symlink(type_ec) && !link_leads_inside(it->path(), real_game))
+      damaged.push_back(it->path().lexically_relative(game).generic_string());
+  }
+  for (const auto& [relative, target] : package_links(kept_package)) {
+    std::error_code read_ec;
+    const fs::path found = fs::read_symlink(game / relative, read_ec);
+    if (read_ec || found.native() != target) damaged.push_back(relative);
+  }
+  return damaged;
 }
 
 // Reinstalls the recorded version from the package kept in "downloads";
@@ -50,6 +101,11 @@ std::expected<std::vector<std::string>, std::string> verify_installed(
     if (!intact(game / path, digest)) damaged.push_back(path);
     context.stage("Verifying files", fraction(++k, n));
   }
+  const auto links =
+      damaged_links(game, install_root / "downloads" / package_file_name(record->archive_sha256));
+  damaged.insert(damaged.end(), links.begin(), links.end());
+  std::sort(damaged.begin(), damaged.end());
+  damaged.erase(std::unique(damaged.begin(), damaged.end()), damaged.end());
   log_line(fmt::format("verify: {} files, {} bad", n, damaged.size()));
   return damaged;
 }

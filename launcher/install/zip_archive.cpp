@@ -1,30 +1,44 @@
 #include "launcher/install/zip_archive.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <fmt/format.h>
 #include <algorithm>
 #include <utility>
+
+#include "launcher/install/file_io.hpp"
+#include "tarn_shared/text.hpp"
 
 namespace quell {
 
 namespace {
 
 // ---- raw names ----------------------------------------------------------
-// libzip turns a NUL inside an entry name into a space, so the raw names
-// are looked at separately in the central directory. The scan only marks
-// names; when it cannot follow the archive it marks nothing and libzip's
-// own reading decides.
+// libzip turns a NUL inside an entry name into a space, and may take a
+// name from its Unicode path field instead, so the names are read again
+// here from the central directory's bytes. Which end record libzip follows
+// is its own choice (the first that fits, a zip64 one when a locator
+// precedes it, a later one that covers more of the file), so every
+// directory an end record in the file's tail can point at is read: those
+// that show libzip's names are the ones it may unpack, and a NUL in any of
+// them marks the entry. An archive where none shows libzip's names is
+// refused.
 
 constexpr std::uint32_t EOCD_SIG = 0x06054b50;
 constexpr std::uint32_t ZIP64_LOCATOR_SIG = 0x07064b50;
 constexpr std::uint32_t ZIP64_EOCD_SIG = 0x06064b50;
 constexpr std::uint32_t CENTRAL_SIG = 0x02014b50;
+constexpr std::uint16_t UNICODE_PATH_ID = 0x7075;
 constexpr std::size_t EOCD_SIZE = 22;
 constexpr std::size_t CENTRAL_SIZE = 46;
 constexpr std::uint64_t CENTRAL_LIMIT = 256ull << 20;
+// Directories read at most: an honest archive has one end record (two
+// readings with zip64); a tail full of forged ones is refused.
+constexpr std::size_t DIRECTORY_LIMIT = 8;
 
 std::uint64_t le(const unsigned char* p, int bytes) {
   std::uint64_t v = 0;
@@ -48,52 +62,120 @@ struct CentralDirectory {
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
   std::uint64_t entries = 0;
+  bool operator==(const CentralDirectory&) const = default;
 };
 
-std::optional<CentralDirectory> find_central_directory(int fd, std::uint64_t file_size) {
-  if (file_size < EOCD_SIZE) return std::nullopt;
-  const std::uint64_t tail = std::min<std::uint64_t>(file_size, EOCD_SIZE + 0xFFFF);
-  std::vector<unsigned char> buf;
-  if (!read_at(fd, file_size - tail, tail, buf)) return std::nullopt;
-  for (std::size_t pos = tail - EOCD_SIZE + 1; pos-- > 0;) {
-    if (le(&buf[pos], 4) != EOCD_SIG) continue;
-    CentralDirectory cd{le(&buf[pos + 16], 4), le(&buf[pos + 12], 4), le(&buf[pos + 10], 2)};
-    if (cd.entries != 0xFFFF && cd.size != 0xFFFFFFFF && cd.offset != 0xFFFFFFFF) return cd;
-    const std::uint64_t eocd_at = file_size - tail + pos;
-    std::vector<unsigned char> locator, record;
-    if (eocd_at < 20 || !read_at(fd, eocd_at - 20, 20, locator) ||
-        le(&locator[0], 4) != ZIP64_LOCATOR_SIG)
-      return std::nullopt;
-    if (!read_at(fd, le(&locator[8], 8), 56, record) || le(&record[0], 4) != ZIP64_EOCD_SIG)
-      return std::nullopt;
-    return CentralDirectory{le(&record[48], 8), le(&record[40], 8), le(&record[32], 8)};
-  }
-  return std::nullopt;
+// The zip64 record that a locator just before the end record at `eocd_at`
+// names, if there is one.
+std::optional<CentralDirectory> zip64_directory(int fd, std::uint64_t eocd_at) {
+  std::vector<unsigned char> locator, record;
+  if (eocd_at < 20 || !read_at(fd, eocd_at - 20, 20, locator) ||
+      le(&locator[0], 4) != ZIP64_LOCATOR_SIG)
+    return std::nullopt;
+  if (!read_at(fd, le(&locator[8], 8), 56, record) || le(&record[0], 4) != ZIP64_EOCD_SIG)
+    return std::nullopt;
+  return CentralDirectory{le(&record[48], 8), le(&record[40], 8), le(&record[32], 8)};
 }
 
-std::vector<bool> names_with_nul(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size <= 0) return {};
-  const auto file_size = static_cast<std::uint64_t>(st.st_size);
-  const auto cd = find_central_directory(fd, file_size);
-  if (!cd || cd->size > CENTRAL_LIMIT || cd->offset > file_size ||
-      cd->size > file_size - cd->offset)
-    return {};
+// Every directory that an end record in the tail points at, plainly or
+// through a zip64 locator.
+std::vector<CentralDirectory> possible_directories(int fd, std::uint64_t file_size) {
+  std::vector<CentralDirectory> found;
+  if (file_size < EOCD_SIZE) return found;
+  const std::uint64_t tail = std::min<std::uint64_t>(file_size, EOCD_SIZE + 0xFFFF);
+  std::vector<unsigned char> buf;
+  if (!read_at(fd, file_size - tail, tail, buf)) return found;
+  auto add = [&](const CentralDirectory& cd) {
+    if (std::find(found.begin(), found.end(), cd) == found.end()) found.push_back(cd);
+  };
+  for (std::size_t pos = 0; pos + EOCD_SIZE <= tail; ++pos) {
+    if (le(&buf[pos], 4) != EOCD_SIG) continue;
+    add({le(&buf[pos + 16], 4), le(&buf[pos + 12], 4), le(&buf[pos + 10], 2)});
+    if (auto zip64 = zip64_directory(fd, file_size - tail + pos)) add(*zip64);
+  }
+  return found;
+}
+
+struct RawName {
+  std::string shown;  // as libzip gives it
+  bool has_nul = false;
+};
+
+// The name libzip gives an entry: its Unicode path field when that is
+// version 1, carries the CRC-32 of the raw name (NULs made spaces) and is
+// UTF-8 without a NUL; else the raw name with NULs made spaces.
+RawName raw_name(const unsigned char* name, std::size_t name_len, const unsigned char* extra,
+                 std::size_t extra_len) {
+  std::string raw(reinterpret_cast<const char*>(name), name_len);
+  const bool raw_nul = raw.find('\0') != std::string::npos;
+  std::replace(raw.begin(), raw.end(), '\0', ' ');
+  for (std::size_t at = 0; at + 4 <= extra_len;) {
+    const std::size_t id = le(extra + at, 2);
+    const std::size_t len = le(extra + at + 2, 2);
+    if (len > extra_len - at - 4) break;
+    const unsigned char* data = extra + at + 4;
+    if (id == UNICODE_PATH_ID) {
+      const auto crc =
+          crc32(0, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size()));
+      const std::string unicode(reinterpret_cast<const char*>(data + 5), len < 5 ? 0 : len - 5);
+      if (len >= 5 && data[0] == 1 && le(data + 1, 4) == crc &&
+          unicode.find('\0') == std::string::npos && tarn_shared::valid_utf8(unicode))
+        return {unicode, false};
+      break;
+    }
+    at += 4 + len;
+  }
+  return {std::move(raw), raw_nul};
+}
+
+// The names of the directory `cd`, or none when it can't be followed.
+std::optional<std::vector<RawName>> read_directory(int fd, std::uint64_t file_size,
+                                                   const CentralDirectory& cd) {
+  if (cd.size > CENTRAL_LIMIT || cd.offset > file_size || cd.size > file_size - cd.offset ||
+      cd.entries > cd.size / CENTRAL_SIZE)
+    return std::nullopt;
   std::vector<unsigned char> dir;
-  if (!read_at(fd, cd->offset, static_cast<std::size_t>(cd->size), dir)) return {};
-  std::vector<bool> marks;
+  if (!read_at(fd, cd.offset, static_cast<std::size_t>(cd.size), dir)) return std::nullopt;
+  std::vector<RawName> names;
   std::size_t pos = 0;
-  while (marks.size() < cd->entries) {
-    if (dir.size() - pos < CENTRAL_SIZE || le(&dir[pos], 4) != CENTRAL_SIG) return {};
+  while (names.size() < cd.entries) {
+    if (dir.size() - pos < CENTRAL_SIZE || le(&dir[pos], 4) != CENTRAL_SIG) return std::nullopt;
     const std::size_t name_len = le(&dir[pos + 28], 2);
     const std::size_t extra_len = le(&dir[pos + 30], 2);
     const std::size_t comment_len = le(&dir[pos + 32], 2);
     const std::size_t record = CENTRAL_SIZE + name_len + extra_len + comment_len;
-    if (dir.size() - pos < record) return {};
-    const auto* name = &dir[pos + CENTRAL_SIZE];
-    marks.push_back(std::find(name, name + name_len, 0) != name + name_len);
+    if (dir.size() - pos < record) return std::nullopt;
+    const unsigned char* name = &dir[pos + CENTRAL_SIZE];
+    names.push_back(raw_name(name, name_len, name + name_len, extra_len));
     pos += record;
   }
+  return names;
+}
+
+// Which of libzip's names (`shown`) hold a NUL in some directory of the
+// file that shows those names; none when no directory does, or when too
+// many could.
+std::optional<std::vector<bool>> names_with_nul(int fd, const std::vector<std::string>& shown) {
+  if (shown.empty()) return std::vector<bool>{};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0) return std::nullopt;
+  const auto file_size = static_cast<std::uint64_t>(st.st_size);
+  std::vector<bool> marks(shown.size(), false);
+  bool seen = false;
+  std::size_t read = 0;
+  for (const auto& cd : possible_directories(fd, file_size)) {
+    if (cd.entries != shown.size()) continue;
+    if (++read > DIRECTORY_LIMIT) return std::nullopt;
+    const auto names = read_directory(fd, file_size, cd);
+    if (!names) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < names->size(); ++i) same = (*names)[i].shown == shown[i];
+    if (!same) continue;
+    seen = true;
+    for (std::size_t i = 0; i < names->size(); ++i)
+      if ((*names)[i].has_nul) marks[i] = true;
+  }
+  if (!seen) return std::nullopt;
   return marks;
 }
 
@@ -172,19 +254,43 @@ std::expected<std::string, std::string> ZipEntryReader::read_all() {
   }
 }
 
+std::expected<std::string, std::string> ZipEntryReader::read_up_to(std::size_t limit) {
+  std::string content;
+  char buffer[8192];
+  while (content.size() <= limit) {
+    const std::size_t wanted = std::min(sizeof buffer, limit + 1 - content.size());
+    auto n = read(buffer, wanted);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) break;
+    content.append(buffer, *n);
+  }
+  return content;
+}
+
 // ---- ZipArchive -----------------------------------------------------------
 
 std::expected<ZipArchive, std::string> ZipArchive::from_fd(int fd) {
-  std::vector<bool> nul_names = names_with_nul(fd);
+  // libzip closes `fd` once it has its own copy; the names are read again
+  // through another.
+  const UniqueFd raw(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
   int code = 0;
   zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
   if (!archive) {
     ::close(fd);
     return std::unexpected(zip_error_text(code));
   }
-  if (nul_names.size() != static_cast<std::size_t>(zip_get_num_entries(archive, 0)))
-    nul_names.clear();
-  return ZipArchive(archive, std::move(nul_names));
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  std::vector<std::string> shown;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    shown.emplace_back(name ? name : "");
+  }
+  auto nul_names = raw.valid() ? names_with_nul(raw.get(), shown) : std::nullopt;
+  if (!nul_names) {
+    zip_discard(archive);
+    return std::unexpected(std::string("its list of entries is ambiguous"));
+  }
+  return ZipArchive(archive, std::move(*nul_names));
 }
 
 ZipArchive::ZipArchive(ZipArchive&& other) noexcept

@@ -32,6 +32,9 @@ class ZipEntryReader {
   std::expected<std::size_t, std::string> read(char* buffer, std::size_t capacity);
   // The whole remaining content.
   std::expected<std::string, std::string> read_all();
+  // The remaining content, but never more than `limit` + 1 bytes: a longer
+  // result means the entry holds more than `limit`.
+  std::expected<std::string, std::string> read_up_to(std::size_t limit);
 
  private:
   friend class ZipArchive;

@@ -179,6 +179,24 @@ const StatusCase STATUS_CASES[] = {
        return r;
      },
      1, "", 2, "download attempt 1 failed: server sent an unexpected range", false},
+    // A 206 to a request that asked for no range: from byte 0 it is the
+    // whole body (written from the start), from elsewhere an unexpected range.
+    {"PartialContentFromTheStartToAPlainRequest", 0,
+     [](auto&, auto& p) {
+       Reply r = Reply::text(206, p);
+       r.headers.emplace_back("Content-Range",
+                              fmt::format("bytes 0-{}/{}", p.size() - 1, p.size()));
+       return r;
+     },
+     0, "", 1, "", false},
+    {"PartialContentFromTheMiddleToAPlainRequest", 0,
+     [](auto&, auto& p) {
+       Reply r = Reply::text(206, p.substr(10));
+       r.headers.emplace_back("Content-Range",
+                              fmt::format("bytes 10-{}/{}", p.size() - 1, p.size()));
+       return r;
+     },
+     1, "", 2, "download attempt 1 failed: server sent an unexpected range", false},
     {"PartialContentWithoutARange", 1000,
      [](auto&, auto& p) { return Reply::text(206, p.substr(1000)); }, 0,
      "Download interrupted: server sent an unexpected range. Press the button again to resume.", 1,
@@ -400,6 +418,39 @@ TEST_F(Download, APartialFileLongerThanTheSizeStartsOver) {
   EXPECT_FALSE(package_requests()[0].header("range"));
 }
 
+// The partial file is too long to resume, so no range is asked for; a 206
+// from byte 0 replaces it rather than going on after its end.
+TEST_F(Download, APartialFileLongerThanTheSizeIsReplacedByA206FromTheStart) {
+  test::write_file(part(), package + "left over from another release");
+  script.push_back([&](const RecordedRequest&) {
+    Reply r = Reply::text(206, package);
+    r.headers.emplace_back("Content-Range",
+                           fmt::format("bytes 0-{}/{}", package.size() - 1, package.size()));
+    return r;
+  });
+  expect_installed(update());
+  EXPECT_FALSE(package_requests()[0].header("range"));
+}
+
+// The partial file goes away between its measuring and the answer: the
+// resumed body has nothing to go after, so the next attempt starts over.
+TEST_F(Download, APartialFileGoneBeforeTheAnswerIsRetriedFromTheStart) {
+  test::write_file(part(), package.substr(0, 1000));
+  script.push_back([&](const RecordedRequest& r) {
+    fs::remove(part());
+    return test::range_reply(r, package);
+  });
+  context.retries = 1;
+  expect_installed(update());
+  const auto requests = package_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].header("range"), "bytes=1000-");
+  EXPECT_FALSE(requests[1].header("range"));
+  EXPECT_TRUE(logged(
+      "download attempt 1 failed: the partial download disappeared before it could be resumed"))
+      << log.text();
+}
+
 TEST_F(Download, AfterAnInstallDownloadsHoldsOnlyTheNewPackage) {
   test::write_file(downloads / "quellmoor-0000000000000000.zip", "an older package");
   test::write_file(downloads / "quellmoor-1111111111111111.zip.part", "a stray part");
@@ -491,12 +542,17 @@ TEST_F(Download, ABodyPastTheSizeStopsThere) {
 }
 
 TEST_F(Download, FullDiskAndUnwritableFoldersGiveTheirMessages) {
+  // A full disk is shown with a file-size limit (file_size_limit_test): a
+  // link to /dev/full in place of the partial file is no longer written
+  // through.
   fs::create_directories(downloads);
   fs::create_symlink("/dev/full", part());
   auto full = update();
   ASSERT_FALSE(full);
-  EXPECT_EQ(full.error(), "Disk write failed (disk full?): No space left on device");
+  EXPECT_EQ(full.error(),
+            fmt::format("Can't write {}: Too many levels of symbolic links", part().string()));
   EXPECT_EQ(package_requests().size(), 1u);  // not retried
+  fs::remove(part());
 
   fs::remove_all(downloads);
   test::write_file(downloads, "a file where the folder goes");

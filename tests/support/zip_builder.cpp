@@ -3,6 +3,7 @@
 #include "tests/support/game_bundle.hpp"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <fstream>
@@ -76,8 +77,8 @@ ZipBuilder& ZipBuilder::folder(std::string name) {
   return *this;
 }
 
-ZipBuilder& ZipBuilder::symlink(std::string name, std::string target) {
-  entries_.push_back({std::move(name), std::move(target), LINK | 0777, Method::Store, false});
+ZipBuilder& ZipBuilder::symlink(std::string name, std::string target, Method method) {
+  entries_.push_back({std::move(name), std::move(target), LINK | 0777, method, false});
   return *this;
 }
 
@@ -151,6 +152,74 @@ void set_method(const fs::path& zip, std::string_view entry, std::uint16_t metho
     bytes[field] = static_cast<char>(method & 0xFF);
     bytes[field + 1] = static_cast<char>(method >> 8);
   }
+  store(zip, bytes);
+}
+
+namespace {
+
+void put_le(std::string& bytes, std::size_t at, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::string le_bytes(std::uint64_t value, int width) {
+  std::string out(static_cast<std::size_t>(width), '\0');
+  put_le(out, 0, value, width);
+  return out;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+void forge_end_record(const fs::path& zip, ForgedEnd kind, std::string_view from,
+                      std::string_view to) {
+  if (from.size() != to.size()) throw std::runtime_error("forge_end_record needs the same length");
+  std::string bytes = load(zip);
+  const std::size_t eocd = bytes.size() - 22;
+  const std::size_t cd_offset = le(bytes, eocd + 16, 4);
+  const std::size_t cd_size = le(bytes, eocd + 12, 4);
+  const std::size_t count = le(bytes, eocd + 10, 2);
+  std::string copy = bytes.substr(cd_offset, cd_size);
+  replace_all(copy, from, to);
+  std::string end = bytes.substr(eocd);
+  if (kind == ForgedEnd::kInComment) {
+    std::string forged = end;
+    put_le(forged, 16, eocd + 22, 4);
+    put_le(end, 20, copy.size() + forged.size(), 2);
+    bytes = bytes.substr(0, eocd) + end + copy + forged;
+  } else {
+    const std::size_t copy_at = eocd;
+    const std::size_t zip64_at = copy_at + copy.size();
+    std::string zip64 = le_bytes(0x06064b50, 4) + le_bytes(44, 8) + le_bytes(45, 2) +
+                        le_bytes(45, 2) + le_bytes(0, 4) + le_bytes(0, 4) + le_bytes(count, 8) +
+                        le_bytes(count, 8) + le_bytes(cd_size, 8) + le_bytes(cd_offset, 8);
+    std::string locator =
+        le_bytes(0x07064b50, 4) + le_bytes(0, 4) + le_bytes(zip64_at, 8) + le_bytes(1, 4);
+    put_le(end, 16, copy_at, 4);
+    bytes = bytes.substr(0, eocd) + copy + zip64 + locator + end;
+  }
+  store(zip, bytes);
+}
+
+void add_unicode_path(const fs::path& zip, std::string_view entry, std::string_view utf8_name) {
+  std::string bytes = load(zip);
+  const Located at = locate(bytes, entry);
+  const std::size_t name_len = le(bytes, at.central + 28, 2);
+  const std::size_t extra_len = le(bytes, at.central + 30, 2);
+  const std::string raw = bytes.substr(at.central + 46, name_len);
+  const std::string field =
+      le_bytes(0x7075, 2) + le_bytes(5 + utf8_name.size(), 2) + std::string(1, '\1') +
+      le_bytes(crc32(0, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size())),
+               4) +
+      std::string(utf8_name);
+  bytes.insert(at.central + 46 + name_len + extra_len, field);
+  put_le(bytes, at.central + 30, extra_len + field.size(), 2);
+  const std::size_t eocd = bytes.size() - 22;
+  put_le(bytes, eocd + 12, le(bytes, eocd + 12, 4) + field.size(), 4);
   store(zip, bytes);
 }
 

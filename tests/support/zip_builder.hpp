@@ -24,7 +24,7 @@ class ZipBuilder {
   // A folder entry; the name is used as given (end it with '/').
   ZipBuilder& folder(std::string name);
   // A symbolic link entry (mode 0120777) whose content is the target.
-  ZipBuilder& symlink(std::string name, std::string target);
+  ZipBuilder& symlink(std::string name, std::string target, Method method = Method::Store);
   // An application bundle "<name>/Contents/..." whose Info.plist names
   // `executable` and whose Contents/MacOS/<executable> holds `script`.
   ZipBuilder& app(std::string name, std::string executable = "Game",
@@ -54,6 +54,19 @@ void corrupt_data(const std::filesystem::path& zip, std::string_view entry);
 void set_method(const std::filesystem::path& zip, std::string_view entry, std::uint16_t method);
 // Overwrites the name in both headers with `raw` of the same length.
 void rename_raw(const std::filesystem::path& zip, std::string_view entry, std::string_view raw);
+// A second end-of-directory record that points at a copy of the central
+// directory in which the raw name `from` is written as `to` (same length):
+// kInComment puts copy and record in the archive's comment, after the real
+// record; kZip64Locator puts the copy after the real directory and makes
+// the real record (whose plain fields now name the copy) follow a zip64
+// record and locator that name the original.
+enum class ForgedEnd { kInComment, kZip64Locator };
+void forge_end_record(const std::filesystem::path& zip, ForgedEnd kind, std::string_view from,
+                      std::string_view to);
+// Gives `entry`'s central header a Unicode path field (0x7075, version 1,
+// with the CRC-32 of the raw name) holding `utf8_name`.
+void add_unicode_path(const std::filesystem::path& zip, std::string_view entry,
+                      std::string_view utf8_name);
 // Cuts the file to its first `size` bytes.
 void truncate_to(const std::filesystem::path& zip, std::uintmax_t size);
 
