@@ -11,6 +11,7 @@ std::span<const unsigned char> font_barlow_semi();
 std::span<const unsigned char> font_barlow_cond();
 std::span<const unsigned char> font_bebas();
 std::span<const unsigned char> font_tabler();
+std::span<const unsigned char> font_tabler_filled();
 }  // namespace quell::assets
 
 namespace quell::gui::ui {
@@ -21,6 +22,7 @@ std::span<const unsigned char> barlow_semi() { return quell::assets::font_barlow
 std::span<const unsigned char> barlow_cond() { return quell::assets::font_barlow_cond(); }
 std::span<const unsigned char> bebas() { return quell::assets::font_bebas(); }
 std::span<const unsigned char> tabler() { return quell::assets::font_tabler(); }
+std::span<const unsigned char> tabler_filled() { return quell::assets::font_tabler_filled(); }
 }  // namespace assets_font
 
 namespace {
@@ -31,7 +33,7 @@ constexpr char32_t BASE_RANGES[][2] = {
     {0x0020, 0x007E}, {0x00B7, 0x00B7}, {0x2013, 0x2014}, {0x2018, 0x201D}, {0x2022, 0x2022}, {0x2026, 0x2026},
 };
 
-enum class Source { Barlow, BarlowSemi, BarlowCond, Bebas, Tabler, Default };
+enum class Source { Barlow, BarlowSemi, BarlowCond, Bebas, Tabler, TablerFilled, Default };
 
 std::vector<Source> chain(Family family) {
   switch (family) {
@@ -39,7 +41,8 @@ std::vector<Source> chain(Family family) {
     case Family::Strong: return {Source::BarlowSemi, Source::Tabler};
     case Family::Cond: return {Source::BarlowCond, Source::Tabler};
     case Family::Display: return {Source::Bebas, Source::BarlowCond, Source::Tabler};
-    case Family::Icons: return {Source::Tabler};
+    // The filled set only adds what the outline set lacks (the filled star).
+    case Family::Icons: return {Source::Tabler, Source::TablerFilled};
     case Family::Monospace: return {Source::Default, Source::Tabler};
   }
   return {Source::Barlow};
@@ -52,6 +55,7 @@ std::span<const unsigned char> bytes_of(Source s) {
     case Source::BarlowCond: return assets_font::barlow_cond();
     case Source::Bebas: return assets_font::bebas();
     case Source::Tabler: return assets_font::tabler();
+    case Source::TablerFilled: return assets_font::tabler_filled();
     case Source::Default: return {};
   }
   return {};

@@ -1,6 +1,6 @@
 // Font families and their baked sizes.
 //
-// Each family is a fallback chain of the five embedded fonts; a glyph comes
+// Each family is a fallback chain of the six embedded fonts; a glyph comes
 // from the first font of the chain that has it. Every (family, size) that the
 // screens ask for is baked crisp into the one glyph atlas: a size or a code
 // point that is not baked yet is noted on first use and baked between frames
@@ -24,7 +24,7 @@ enum class Family : std::uint8_t {
   Strong,        // "barlow-semi", "tabler"
   Cond,          // "barlow-cond", "tabler"
   Display,       // "bebas", "barlow-cond", "tabler"
-  Icons,         // "tabler" only
+  Icons,         // "tabler", then its filled set
   Monospace,     // the toolkit's own monospace font, then "tabler"
 };
 
@@ -43,6 +43,7 @@ std::span<const unsigned char> barlow_semi();
 std::span<const unsigned char> barlow_cond();
 std::span<const unsigned char> bebas();
 std::span<const unsigned char> tabler();
+std::span<const unsigned char> tabler_filled();
 }  // namespace assets_font
 
 class Fonts {
