@@ -136,6 +136,28 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PlayBarGeometry, ::testing::Values(Size{1280, 76
                            return fmt::format("{}x{}", info.param.w, info.param.h);
                          });
 
+TEST_F(PanelsWindow, TheDownloadButtonPausesAndKeepsItsFillWhileHovered) {
+  app_->shared->with([](SharedState& s) {
+    s.busy = true;
+    s.progress = Progress{Progress::Download{42, 100, 0}};
+  });
+  const ui::Rect button = play_bar_layout({{0, 672}, {1280, 760}}).button;
+  const ui::Vec2 left_part{button.left() + 20, button.top() + 8};
+  const ui::Vec2 right_part{button.right() - 20, button.top() + 8};
+  for (bool hovered : {false, true}) {
+    hover(hovered ? std::optional(button.center()) : std::nullopt);
+    const ui::CapturedFrame f = picture();
+    SCOPED_TRACE(hovered);
+    EXPECT_FALSE(near(pixel(f, static_cast<int>(left_part.x), static_cast<int>(left_part.y)),
+                      rgb(28, 25, 22), 40))
+        << "the done part is filled";
+    EXPECT_TRUE(pixel_is(f, right_part, rgb(28, 25, 22), 3)) << "the rest is the plain face";
+  }
+  EXPECT_FALSE(app_->pause->load());
+  click(button.center());
+  EXPECT_TRUE(app_->pause->load());
+}
+
 // --- the world picker ------------------------------------------------------------
 
 // Rows of the three-world picker in a 1280 x 760 window.
