@@ -268,6 +268,25 @@ TEST_F(CharacterWindow, APlayingCharactersButtonsTakeNoClick) {
   EXPECT_EQ(app_->accounts.accounts.size(), 4u);
 }
 
+TEST_F(CharacterWindow, ThePillOpensTheStoreOnlyWhenTheManifestNamesOne) {
+  const ui::Vec2 pill{135, row_middle(1) - 11};
+  for (const char* blank : {"", "  \t"}) {
+    app_->shared->with([&](SharedState& s) { s.manifest->store_url = blank; });
+    app_->characters_open = true;
+    app_->accounts.select("a");
+    click(pill);
+    EXPECT_EQ(app_->accounts.selected, "b") << "a plain row click";
+  }
+  // Only web addresses are opened, so this one is refused and logged.
+  app_->shared->with([](SharedState& s) { s.manifest->store_url = "mailto:store@example.org"; });
+  app_->characters_open = true;
+  app_->accounts.select("a");
+  click(pill);
+  EXPECT_EQ(app_->accounts.selected, "a");
+  EXPECT_TRUE(app_->characters_open);
+  EXPECT_NE(log_.text().find("not opening mailto:store@example.org"), std::string::npos);
+}
+
 TEST_F(CharacterWindow, AddAnAccountOpensAnEmptySignInForm) {
   app_->sign_in.email = "typed@example.org";
   click({250, 662 - 29});
