@@ -6,8 +6,10 @@
 
 #include "launcher/accounts/auth_client.hpp"
 #include "launcher/gui/frame.hpp"
-#include "launcher/gui/frame_stand_in.hpp"
 #include "launcher/gui/pages/page_area.hpp"
+#include "launcher/gui/panels/character_list.hpp"
+#include "launcher/gui/panels/world_picker.hpp"
+#include "launcher/gui/play_bar/play_bar.hpp"
 #include "launcher/gui/pretend.hpp"
 #include "launcher/install/game_launch.hpp"
 #include "launcher/install/swap.hpp"
@@ -149,8 +151,10 @@ void draw(App& app, ui::Ui& ui, const FrameSnapshot& snapshot) {
     page_body(app, root, page, snapshot);
   };
   frame.hand_offs.play_bar = [&](ui::Area& root, ui::Rect bar) {
-    status_line_stand_in(root, bar, snapshot);
+    play_bar(app, root, bar, snapshot);
   };
+  frame.hand_offs.world_picker = [&](ui::Area& root) { world_picker(app, root, snapshot); };
+  frame.hand_offs.character_list = [&](ui::Area& root) { character_list(app, root, snapshot); };
   const FrameSnapshotView view{manifest_of(snapshot), &snapshot.worlds, snapshot.busy,
                                snapshot.check_done, snapshot.online};
   ui::Area root(ui, ui.screen());
