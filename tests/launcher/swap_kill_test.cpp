@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <set>
+#include <sstream>
 
+#include "launcher/actions.hpp"
 #include "launcher/install/swap.hpp"
 #include "tests/support/game_bundle.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -131,6 +133,22 @@ TEST(SwapByRenames, EndsLikeTheExchange) {
     EXPECT_FALSE(fs::exists(root / "game.staging"));
     EXPECT_FALSE(fs::exists(root / "game.rollback"));
   }
+}
+
+// A launch after a swap by renames was killed half way finds the game
+// back in its place.
+TEST(SwapKilledThenLaunched, PrintLaunchFindsTheGame) {
+  test::TempDir dir;
+  const fs::path root = dir / "root";
+  write_version(root / "game.rollback", "2");  // "game" had stepped aside
+  write_version(root / "game.prev", "3");
+  Options options;
+  options.manifest = (dir / "no-manifest.json").string();
+  std::ostringstream out;
+  ASSERT_TRUE(run_action("--print-launch", options, root.string(), out));
+  EXPECT_NE(out.str().find(fmt::format("exe: {}/game/", root.string())), std::string::npos)
+      << out.str();
+  EXPECT_EQ(whole_version(root / "game"), "2");
 }
 
 }  // namespace
