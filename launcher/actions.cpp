@@ -84,6 +84,7 @@ class ActionRun {
   }
 
   Outcome launch() {
+    settle_if_free();
     auto child = launch_game(root_, worlds(), std::nullopt, {}, std::nullopt);
     if (!child) return std::unexpected(child.error());
     print("OK: game started\n");
@@ -91,6 +92,7 @@ class ActionRun {
   }
 
   Outcome print_launch() {
+    settle_if_free();
     const std::string list = worlds();
     auto command = game_command(root_, list);
     if (!command) return std::unexpected(command.error());
@@ -102,6 +104,10 @@ class ActionRun {
 
  private:
   void print(std::string_view text) { out_ << text << std::flush; }
+
+  // A change of versions that a killed launcher left half done is finished
+  // before "game" is read, unless another launcher is at work there now.
+  void settle_if_free() const { (void)lock_for_change(root_); }
 
   // The worlds value from the fetched manifest, else the cached one, else
   // empty.

@@ -135,6 +135,8 @@ std::expected<Options, std::string> parse_command_line(const std::vector<std::st
     if (one_of(kValueOptions, arg)) {
       if (i + 1 >= args.size()) return std::unexpected(arg + " needs a value");
       const std::string& value = args[++i];
+      if (arg == "--install-dir" && value.empty())
+        return std::unexpected(std::string("--install-dir can't be empty"));
       if (arg == "--window-size") {
         auto size = parse_window_size(value);
         if (!size) return std::unexpected(size.error());

@@ -1,5 +1,6 @@
 #include "launcher/install/download.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "launcher/install/unpack.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/paths.hpp"
+#include "launcher/platform/disk.hpp"
 #include "tarn_shared/text.hpp"
 
 namespace quell {
@@ -222,10 +225,8 @@ class HttpAttempt {
 
   Attempt run() {
     partial_ = file_length(job_.part);
-    if (job_.size != 0) {
-      if (partial_ > job_.size) partial_ = 0;
-      if (partial_ == job_.size) return {};
-    }
+    if (partial_ > job_.size) partial_ = 0;
+    if (job_.size != 0 && partial_ == job_.size) return {};
     http::Client client(http::standard_config());
     http::Request request(job_.url);
     request.cancel = job_.context.cancel.get();
@@ -255,8 +256,9 @@ class HttpAttempt {
   }
 
   bool on_data(std::string_view data) {
-    // Bytes past the manifest's size can never verify: the body ends there.
-    const bool past_size = job_.size != 0 && data.size() > job_.size - writer_->received();
+    // Bytes past the manifest's size can never verify: the body ends there,
+    // at 0 bytes too.
+    const bool past_size = data.size() > job_.size - writer_->received();
     if (past_size) data = data.substr(0, job_.size - writer_->received());
     if (auto written = writer_->take(data); !written) return stop(disk_full(written));
     if (job_.context.cancelled()) return stop(Failure{std::string(CANCELLED_RESUMABLE)});
@@ -389,19 +391,41 @@ Status verify_download(const fs::path& part, std::string_view sha256,
   return {};
 }
 
+// Refuses a download of `size` bytes that the disk has no room for, before
+// it starts. The partial file already there counts: it is resumed, or
+// truncated when it is longer.
+Status check_room(const fs::path& part, std::uint64_t size) {
+  const std::uint64_t have = file_length(part);
+  const std::uint64_t needed = size > have ? size - have : 0;
+  const auto free = platform::free_space(part.parent_path());
+  if (!free || *free >= needed) return {};
+  return std::unexpected(fmt::format(
+      "Not enough disk space to download the update: it needs {} more in {} and only {} is free.",
+      human_size(needed), part.parent_path().string(), human_size(*free)));
+}
+
+// Whether a download ended because the disk (or the user's quota) is full;
+// its partial file then goes, so that it doesn't keep the disk full.
+bool out_of_space(std::string_view message) {
+  return message.ends_with(std::strerror(ENOSPC)) || message.ends_with(std::strerror(EDQUOT));
+}
+
 // Brings the package into `package` unless the one there already matches.
 Status fetch_package(const fs::path& package, const std::string& url, const Platform& platform,
                      const InstallContext& context, const WaitStep& wait_step) {
   if (reuse_package(package, platform.sha256, context)) return {};
   fs::path part = package;
   part += ".part";
-  if (is_web_address(url)) {
-    if (auto done = download({url, part, platform.size, context}, wait_step); !done) return done;
-  } else {
-    const std::string_view local = std::string_view(url).starts_with("file://")
-                                       ? std::string_view(url).substr(7)
-                                       : std::string_view(url);
-    if (auto done = copy_local(local, part, context); !done) return done;
+  const bool web = is_web_address(url);
+  const std::string_view local = std::string_view(url).starts_with("file://")
+                                     ? std::string_view(url).substr(7)
+                                     : std::string_view(url);
+  if (auto room = check_room(part, web ? platform.size : file_length(local)); !room) return room;
+  auto done = web ? download({url, part, platform.size, context}, wait_step)
+                  : copy_local(local, part, context);
+  if (!done) {
+    if (out_of_space(done.error())) remove_quietly(part);
+    return done;
   }
   if (auto checked = verify_download(part, platform.sha256, context); !checked) return checked;
   std::error_code ec;
@@ -410,13 +434,41 @@ Status fetch_package(const fs::path& package, const std::string& url, const Plat
   return {};
 }
 
-// Removes everything in "downloads" but the package just installed.
+// The names the launcher gives what it downloads: "quellmoor-" and 16
+// lower-case hexadecimal digits, ".zip", and ".part" while partial.
+bool package_name(std::string_view name) {
+  constexpr std::string_view prefix = "quellmoor-";
+  if (name.ends_with(".part")) name.remove_suffix(5);
+  if (!name.starts_with(prefix) || !name.ends_with(".zip")) return false;
+  name = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  return name.size() == 16 && std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// Deletes the launcher's own older packages and partial files from
+// "downloads", keeping the package just installed. Nothing else there is
+// touched: no folder, no file of another name, and nothing at all when
+// "downloads" is a link.
 void prune_downloads(const fs::path& downloads, const fs::path& keep) {
-  std::error_code ec;
-  std::vector<fs::path> others;
-  for (fs::directory_iterator it(downloads, ec), end; !ec && it != end; it.increment(ec))
-    if (it->path() != keep) others.push_back(it->path());
-  for (const auto& other : others) fs::remove_all(other, ec);
+  const int folder = ::open(downloads.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  DIR* listing = ::fdopendir(folder);
+  if (!listing) {
+    ::close(folder);
+    return;
+  }
+  std::vector<std::string> old;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != keep.filename().string() && package_name(name)) old.emplace_back(name);
+  }
+  for (const auto& name : old) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      (void)::unlinkat(folder, name.c_str(), 0);
+  }
+  ::closedir(listing);
 }
 
 }  // namespace
@@ -466,6 +518,29 @@ std::expected<InstallRecord, std::string> update_game(const fs::path& install_ro
                                                       std::string_view platform_key, bool force,
                                                       const InstallContext& context,
                                                       const WaitStep& wait_step) {
+  if (!manifest.platforms.contains(std::string(platform_key)))
+    return std::unexpected(
+        fmt::format("This release ({}) has no build for {}.", manifest.version, platform_key));
+  // One launcher at a time, from the first byte downloaded to the swap: two
+  // would write one partial file, or unpack and swap under each other.
+  std::error_code ec;
+  fs::create_directories(install_root, ec);
+  if (ec)
+    return std::unexpected(
+        fmt::format("Can't create {}: {}", install_root.string(), ec.message()));
+  const auto lock = lock_for_change(install_root);
+  if (!lock) return std::unexpected(lock.error());
+  return update_game(*lock, install_root, manifest, location, platform_key, force, context,
+                     wait_step);
+}
+
+std::expected<InstallRecord, std::string> update_game(const InstallLock& held,
+                                                      const fs::path& install_root,
+                                                      const Manifest& manifest,
+                                                      std::string_view location,
+                                                      std::string_view platform_key, bool force,
+                                                      const InstallContext& context,
+                                                      const WaitStep& wait_step) {
   const auto found = manifest.platforms.find(std::string(platform_key));
   if (found == manifest.platforms.end())
     return std::unexpected(
@@ -497,7 +572,7 @@ std::expected<InstallRecord, std::string> update_game(const fs::path& install_ro
   if (auto fetched = fetch_package(package, url, platform, context, wait_step); !fetched)
     return std::unexpected(fetched.error());
 
-  auto record = unpack_and_install(install_root, package, manifest.version, platform_key,
+  auto record = unpack_and_install(held, install_root, package, manifest.version, platform_key,
                                    platform.sha256, context);
   if (!record) return record;
   prune_downloads(downloads, package);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "launcher/install/install_lock.hpp"
 #include "launcher/install/install_record.hpp"
 #include "launcher/install/progress.hpp"
 #include "launcher/manifest.hpp"
@@ -30,6 +31,16 @@ using WaitStep = std::function<void(std::chrono::milliseconds)>;
 // record returned. The error is a finished message; nothing is half
 // installed.
 std::expected<InstallRecord, std::string> update_game(const std::filesystem::path& install_root,
+                                                      const Manifest& manifest,
+                                                      std::string_view location,
+                                                      std::string_view platform_key, bool force,
+                                                      const InstallContext& context,
+                                                      const WaitStep& wait_step = {});
+
+// The same, for a caller that already holds the install root's lock
+// (`update_game` above takes it for the whole call).
+std::expected<InstallRecord, std::string> update_game(const InstallLock& held,
+                                                      const std::filesystem::path& install_root,
                                                       const Manifest& manifest,
                                                       std::string_view location,
                                                       std::string_view platform_key, bool force,

@@ -21,9 +21,9 @@ class InstallLock {
 };
 
 // Takes the lock of `install_root` (an exclusive lock on the folder itself)
-// without waiting. Fails with a message for the user
-// when another launcher holds it. Where the folder is missing or cannot be
-// opened no lock is taken: the caller's own steps meet that fault.
+// without waiting. Fails with a message for the user when another launcher
+// holds it, and also when the folder cannot be opened or locked: nothing
+// goes on unlocked. The folder must exist.
 std::expected<InstallLock, std::string> lock_install_root(
     const std::filesystem::path& install_root);
 

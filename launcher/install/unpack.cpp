@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+
 #include <fmt/format.h>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "launcher/install/zip_archive.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/platform/desktop.hpp"
+#include "launcher/platform/disk.hpp"
 #include "tarn_shared/text.hpp"
 
 namespace quell {
@@ -205,23 +208,51 @@ std::expected<std::map<std::string, std::string>, std::string> hash_files(
   return digests;
 }
 
+// The sum of the sizes the entries declare; each entry delivers exactly its
+// declared size, so this is what unpacking writes.
+std::uint64_t declared_size(const ZipArchive& archive) {
+  std::uint64_t total = 0;
+  for (std::uint64_t i = 0; i < archive.size(); ++i) {
+    const std::uint64_t size = archive.declared_size(i);
+    total = size > UINT64_MAX - total ? UINT64_MAX : total + size;
+  }
+  return total;
+}
+
+// Refuses a package that declares more than any release unpacks to, or
+// more than the disk has room for, before anything is written.
+Status check_unpacked_size(const ZipArchive& archive, const fs::path& staging) {
+  const std::uint64_t needed = declared_size(archive);
+  if (needed > MAX_UNPACKED_SIZE)
+    return std::unexpected(fmt::format(
+        "Package declares {} of files, more than any release of the game; it was not unpacked.",
+        human_size(needed)));
+  const auto free = platform::free_space(staging);
+  if (free && *free < needed)
+    return std::unexpected(fmt::format(
+        "Not enough disk space to unpack the game: it needs {} in {} and only {} is free.",
+        human_size(needed), staging.parent_path().string(), human_size(*free)));
+  return {};
+}
+
+void remove_staging(const fs::path& staging) {
+  std::error_code ec;
+  fs::remove_all(staging, ec);
+}
+
 }  // namespace
 
-std::expected<InstallRecord, std::string> unpack_and_install(
+// Everything of an install after the lock: staging, record and swap.
+static std::expected<InstallRecord, std::string> stage_and_swap(
     const fs::path& install_root, const fs::path& package, std::string_view version,
     std::string_view platform_key, std::string_view archive_sha256, const InstallContext& context) {
   const fs::path staging = install_root / "game.staging";
-  // Another launcher unpacking into the same staging folder, or swapping
-  // while this one does, would leave a game of mixed or missing files.
-  std::error_code ec;
-  fs::create_directories(install_root, ec);
-  const auto lock = lock_install_root(install_root);
-  if (!lock) return std::unexpected(lock.error());
   if (auto ready = fresh_folder(staging); !ready) return std::unexpected(ready.error());
   context.say("Unpacking...");
 
   auto archive = open_package(package);
   if (!archive) return std::unexpected(archive.error());
+  if (auto room = check_unpacked_size(*archive, staging); !room) return std::unexpected(room.error());
   Unpacker unpacker(staging, context);
   if (auto unpacked = unpacker.unpack(*archive); !unpacked)
     return std::unexpected(unpacked.error());
@@ -241,11 +272,38 @@ std::expected<InstallRecord, std::string> unpack_and_install(
   if (auto written = write_install_record(staging, record); !written)
     return std::unexpected(written.error());
   platform::strip_quarantine(staging);
+  if (auto flushed = platform::flush_tree(staging); !flushed)
+    return std::unexpected(
+        fmt::format("Can't write {} to the disk: {}", staging.string(), flushed.error()));
   if (auto swapped = swap_in_new_version(install_root); !swapped)
     return std::unexpected(swapped.error());
 
   log_line(fmt::format("installed {} ({} files)", record.version, record.files.size()));
   return record;
+}
+
+std::expected<InstallRecord, std::string> unpack_and_install(
+    const InstallLock&, const fs::path& install_root, const fs::path& package,
+    std::string_view version, std::string_view platform_key, std::string_view archive_sha256,
+    const InstallContext& context) {
+  auto record =
+      stage_and_swap(install_root, package, version, platform_key, archive_sha256, context);
+  // Whatever was unpacked before a failure would only hold the disk.
+  if (!record) remove_staging(install_root / "game.staging");
+  return record;
+}
+
+std::expected<InstallRecord, std::string> unpack_and_install(
+    const fs::path& install_root, const fs::path& package, std::string_view version,
+    std::string_view platform_key, std::string_view archive_sha256, const InstallContext& context) {
+  // Another launcher unpacking into the same staging folder, or swapping
+  // while this one does, would leave a game of mixed or missing files.
+  std::error_code ec;
+  fs::create_directories(install_root, ec);
+  const auto lock = lock_for_change(install_root);
+  if (!lock) return std::unexpected(lock.error());
+  return unpack_and_install(*lock, install_root, package, version, platform_key, archive_sha256,
+                            context);
 }
 
 }  // namespace quell

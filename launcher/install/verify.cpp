@@ -74,21 +74,36 @@ std::vector<std::string> damaged_links(const fs::path& game, const fs::path& kep
 // Reinstalls the recorded version from the package kept in "downloads";
 // none when that package is missing or no longer the recorded one.
 std::optional<std::expected<std::string, std::string>> repair_from_kept_package(
-    const fs::path& install_root, const InstallRecord& record, std::size_t damaged,
+    const InstallLock& held, const fs::path& install_root, const InstallRecord& record, std::size_t damaged,
     std::string_view platform_key, const InstallContext& context) {
   const fs::path kept = install_root / "downloads" / package_file_name(record.archive_sha256);
   std::error_code ec;
   if (!fs::exists(kept, ec) || !intact(kept, record.archive_sha256)) return std::nullopt;
-  auto installed = unpack_and_install(install_root, kept, record.version, platform_key,
+  auto installed = unpack_and_install(held, install_root, kept, record.version, platform_key,
                                       record.archive_sha256, context);
   if (!installed) return std::unexpected(installed.error());
   return fmt::format("Repaired {} file(s).", damaged);
 }
 
+std::expected<std::vector<std::string>, std::string> verify_files(const fs::path& install_root,
+                                                                  const InstallContext& context);
+
 }  // namespace
 
 std::expected<std::vector<std::string>, std::string> verify_installed(
     const fs::path& install_root, const InstallContext& context) {
+  std::error_code ec;
+  if (!fs::is_directory(install_root, ec))
+    return std::unexpected("The game isn't installed (no install record).");
+  const auto lock = lock_for_change(install_root);
+  if (!lock) return std::unexpected(lock.error());
+  return verify_files(install_root, context);
+}
+
+namespace {
+
+std::expected<std::vector<std::string>, std::string> verify_files(const fs::path& install_root,
+                                                                  const InstallContext& context) {
   const fs::path game = install_root / "game";
   const auto record = load_install_record(game);
   if (!record) return std::unexpected("The game isn't installed (no install record).");
@@ -110,25 +125,36 @@ std::expected<std::vector<std::string>, std::string> verify_installed(
   return damaged;
 }
 
+}  // namespace
+
 std::expected<std::string, std::string> repair(const fs::path& install_root,
                                                const std::optional<ManifestAt>& release,
                                                std::string_view platform_key,
                                                const InstallContext& context) {
+  std::error_code ec;
+  if (!fs::is_directory(install_root, ec)) {
+    if (!release)
+      return std::unexpected(
+          "Can't repair: the update server is unreachable and no package is cached.");
+    fs::create_directories(install_root, ec);  // else the lock says what is wrong
+  }
+  const auto lock = lock_for_change(install_root);
+  if (!lock) return std::unexpected(lock.error());
   if (const auto record = installed_version(install_root)) {
     context.say("Verifying files...");
-    const auto damaged = verify_installed(install_root, context);
+    const auto damaged = verify_files(install_root, context);
     if (!damaged) return std::unexpected(damaged.error());
     if (damaged->empty()) return fmt::format("All {} files are intact.", record->files.size());
     context.say(fmt::format("{} damaged file(s); reinstalling...", damaged->size()));
     if (auto repaired =
-            repair_from_kept_package(install_root, *record, damaged->size(), platform_key, context))
+            repair_from_kept_package(*lock, install_root, *record, damaged->size(), platform_key, context))
       return *repaired;
   }
   if (!release)
     return std::unexpected(
         "Can't repair: the update server is unreachable and no package is cached.");
-  auto installed =
-      update_game(install_root, release->manifest, release->location, platform_key, true, context);
+  auto installed = update_game(*lock, install_root, release->manifest, release->location,
+                               platform_key, true, context);
   if (!installed) return std::unexpected(installed.error());
   return std::string("Reinstalled the game.");
 }

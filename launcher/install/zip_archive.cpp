@@ -322,6 +322,13 @@ ZipEntry ZipArchive::entry(std::uint64_t index) const {
   return entry;
 }
 
+std::uint64_t ZipArchive::declared_size(std::uint64_t index) const {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return 0;
+  return st.size;
+}
+
 std::expected<ZipEntryReader, std::string> ZipArchive::open(std::uint64_t index) const {
   zip_stat_t st;
   zip_stat_init(&st);

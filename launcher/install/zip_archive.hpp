@@ -57,6 +57,8 @@ class ZipArchive {
 
   std::uint64_t size() const;
   ZipEntry entry(std::uint64_t index) const;
+  // The uncompressed size the central directory declares (0 when none).
+  std::uint64_t declared_size(std::uint64_t index) const;
   std::expected<ZipEntryReader, std::string> open(std::uint64_t index) const;
 
  private:

@@ -63,6 +63,7 @@ TEST(CommandLine, BadLinesGiveTheirText) {
       {{"--window-size", "1024x"}, "bad --window-size 1024x"},
       {{"--window-size", "10a24x600"}, "bad --window-size 10a24x600"},
       {{"--window-size", "x600"}, "bad --window-size x600"},
+      {{"--install-dir", "", "--headless-update"}, "--install-dir can't be empty"},
   };
   for (const auto& c : cases) {
     auto o = parse_command_line(c.args);
@@ -143,6 +144,7 @@ TEST_F(LauncherProcess, BadCommandLinesExitTwoAndTouchNothing) {
       {{"--manifest"}, "--manifest needs a value\n"},
       {{"--window-size", "12"}, "--window-size wants WxH, e.g. 1280x760\n"},
       {{"--window-size", "1024x"}, "bad --window-size 1024x\n"},
+      {{"--install-dir", "", "--headless-update"}, "--install-dir can't be empty\n"},
   };
   for (const auto& [args, err] : cases) {
     auto r = run(args);

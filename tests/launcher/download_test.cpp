@@ -455,7 +455,14 @@ TEST_F(Download, AfterAnInstallDownloadsHoldsOnlyTheNewPackage) {
   test::write_file(downloads / "quellmoor-0000000000000000.zip", "an older package");
   test::write_file(downloads / "quellmoor-1111111111111111.zip.part", "a stray part");
   test::write_file(downloads / "leftovers" / "inside", "a folder");
-  expect_installed(update());
+  auto record = update();
+  ASSERT_TRUE(record) << record.error();
+  EXPECT_EQ(installed_version(root), record);
+  EXPECT_EQ(test::read_file(finished()), package);
+  EXPECT_FALSE(fs::exists(downloads / "quellmoor-0000000000000000.zip"));
+  EXPECT_FALSE(fs::exists(downloads / "quellmoor-1111111111111111.zip.part"));
+  // Only the launcher's own files go: a folder stays, whatever its name.
+  EXPECT_EQ(test::read_file(downloads / "leftovers" / "inside"), "a folder");
 }
 
 TEST_F(Download, UpToDateInstallationIsLeftAlone) {
@@ -511,12 +518,18 @@ TEST_F(Download, RelativePackageUrlsFollowTheManifest) {
   expect_installed(update(false, release.manifest_url()));
 }
 
-TEST_F(Download, WithoutASizeTheTotalIsTheContentLengthPlusTheResumedPart) {
+TEST_F(Download, ASizeOfZeroCapsTheBodyAtZero) {
   platform().size = 0;
   test::write_file(part(), package.substr(0, 1000));
-  expect_installed(update());
-  EXPECT_EQ(downloads_sent().back().total, package.size());
-  EXPECT_EQ(messages()[1], "Resuming download at 1 KB...");
+  auto record = update();
+  ASSERT_FALSE(record);
+  EXPECT_EQ(record.error(),
+            "Download failed verification (sha256 mismatch). It was deleted; try again, and if it "
+            "keeps failing the release is broken.");
+  ASSERT_EQ(package_requests().size(), 1u);
+  EXPECT_FALSE(package_requests()[0].header("range"));  // the longer partial file starts over
+  EXPECT_EQ(downloads_sent().back().done, 0u);
+  EXPECT_FALSE(fs::exists(part()));
 }
 
 TEST_F(Download, AWrongDigestDeletesTheDownloadAndInstallsNothing) {

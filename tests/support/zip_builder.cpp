@@ -145,6 +145,14 @@ void rename_raw(const fs::path& zip, std::string_view entry, std::string_view ra
   store(zip, bytes);
 }
 
+void set_declared_size(const fs::path& zip, std::string_view entry, std::uint32_t size) {
+  std::string bytes = load(zip);
+  const Located at = locate(bytes, entry);
+  for (std::size_t field : {at.central + 24, at.local + 22})
+    for (int i = 0; i < 4; ++i) bytes[field + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  store(zip, bytes);
+}
+
 void set_method(const fs::path& zip, std::string_view entry, std::uint16_t method) {
   std::string bytes = load(zip);
   const Located at = locate(bytes, entry);

@@ -50,6 +50,10 @@ class ZipBuilder {
 // std::runtime_error when it is not there.
 void corrupt_crc(const std::filesystem::path& zip, std::string_view entry);
 void corrupt_data(const std::filesystem::path& zip, std::string_view entry);
+// Writes another uncompressed size into both headers (a forged size; the
+// data stays as it is). Below 0xFFFFFFFF, which would announce zip64.
+void set_declared_size(const std::filesystem::path& zip, std::string_view entry,
+                       std::uint32_t size);
 // Writes another compression method number into both headers.
 void set_method(const std::filesystem::path& zip, std::string_view entry, std::uint16_t method);
 // Overwrites the name in both headers with `raw` of the same length.
