@@ -8,6 +8,7 @@
 #include "launcher/gui/frame.hpp"
 #include "launcher/gui/frame_stand_in.hpp"
 #include "launcher/gui/pages/page_area.hpp"
+#include "launcher/gui/panels/settings_panel.hpp"
 #include "launcher/gui/pretend.hpp"
 #include "launcher/install/game_launch.hpp"
 #include "launcher/install/swap.hpp"
@@ -151,6 +152,7 @@ void draw(App& app, ui::Ui& ui, const FrameSnapshot& snapshot) {
   frame.hand_offs.play_bar = [&](ui::Area& root, ui::Rect bar) {
     status_line_stand_in(root, bar, snapshot);
   };
+  frame.hand_offs.settings_panel = [&](ui::Area& root) { settings_panel(app, root, snapshot); };
   const FrameSnapshotView view{manifest_of(snapshot), &snapshot.worlds, snapshot.busy,
                                snapshot.check_done, snapshot.online};
   ui::Area root(ui, ui.screen());
