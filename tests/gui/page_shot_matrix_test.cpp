@@ -1,15 +1,15 @@
 // Every start page in every pretended state: a hidden-window run of the
 // launcher for each pair writes a 1280 × 760 PNG and exits 0. One test per
-// page; its eight states run a few at a time, each in a folder of its own.
+// pair, each in a folder of its own, so that the pairs run in parallel
+// processes as the test runner schedules them.
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <future>
 #include <string>
-#include <vector>
+#include <tuple>
 
 #include "tests/support/run_process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -24,7 +24,6 @@ constexpr const char* kPages[] = {"home",     "news",       "article",    "world
                                   "characters", "signin"};
 constexpr const char* kStates[] = {"install", "update",  "downloading", "verifying",
                                    "play",    "playing", "offline",     "signin"};
-constexpr std::size_t kAtOnce = 4;
 
 // A release with a package for the default platform, worlds, news and
 // patch notes; nothing on it is fetched but the file itself.
@@ -46,61 +45,46 @@ const char* kManifest = R"({
   ]
 })";
 
-struct Shot {
-  std::string state;
-  fs::path picture;
-  quell::test::ProcessResult run;
-};
-
 bool png_of_size(const fs::path& path, int width, int height) {
   int w = 0, h = 0, n = 0;
   if (stbi_info(path.c_str(), &w, &h, &n) == 0) return false;
   return w == width && h == height;
 }
 
-class EveryState : public ::testing::TestWithParam<const char*> {
+using PageAndState = std::tuple<const char*, const char*>;
+
+class PageInState : public ::testing::TestWithParam<PageAndState> {
  protected:
-  EveryState() { quell::test::write_file(dir_ / "manifest.json", kManifest); }
-
-  Shot shoot(const std::string& state) const {
-    const fs::path own = dir_ / state;
-    fs::create_directories(own / "home");
-    Shot shot{state, own / "shot.png", {}};
-    quell::test::ProcessOptions o;
-    o.env = {{"HOME", (own / "home").string()}, {"QUELL_AUTH_URL", std::nullopt}};
-    shot.run = quell::test::run_launcher(
-        {"--manifest", (dir_ / "manifest.json").string(), "--install-dir", (own / "root").string(),
-         "--screenshot", shot.picture.string(), "--page", GetParam(), "--shot-state", state,
-         "--window-size", "1280x760"},
-        o);
-    return shot;
+  PageInState() {
+    quell::test::write_file(dir_ / "manifest.json", kManifest);
+    fs::create_directories(dir_ / "home");
   }
-
   quell::test::TempDir dir_;
 };
 
-TEST_P(EveryState, WritesItsPictureAndExitsZero) {
-  std::vector<Shot> shots;
-  const std::vector<std::string> states(std::begin(kStates), std::end(kStates));
-  for (std::size_t i = 0; i < states.size(); i += kAtOnce) {
-    std::vector<std::future<Shot>> running;
-    for (std::size_t j = i; j < std::min(states.size(), i + kAtOnce); ++j)
-      running.push_back(std::async(std::launch::async, [this, s = states[j]] { return shoot(s); }));
-    for (auto& r : running) shots.push_back(r.get());
-  }
-  for (const Shot& s : shots) {
-    SCOPED_TRACE(std::string("--page ") + GetParam() + " --shot-state " + s.state);
-    EXPECT_EQ(s.run.status, 0) << s.run.err;
-    EXPECT_EQ(s.run.out, "screenshot: " + s.picture.string() + " (1280x760)\n") << s.run.err;
-    EXPECT_TRUE(png_of_size(s.picture, 1280, 760));
-  }
+TEST_P(PageInState, WritesItsPictureAndExitsZero) {
+  const auto [page, state] = GetParam();
+  const fs::path picture = dir_ / "shot.png";
+  quell::test::ProcessOptions o;
+  o.env = {{"HOME", (dir_ / "home").string()}, {"QUELL_AUTH_URL", std::nullopt}};
+  const auto run = quell::test::run_launcher(
+      {"--manifest", (dir_ / "manifest.json").string(), "--install-dir", (dir_ / "root").string(),
+       "--screenshot", picture.string(), "--page", page, "--shot-state", state, "--window-size",
+       "1280x760"},
+      o);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "screenshot: " + picture.string() + " (1280x760)\n") << run.err;
+  EXPECT_TRUE(png_of_size(picture, 1280, 760));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, EveryState, ::testing::ValuesIn(kPages), [](const auto& info) {
-  std::string name = info.param;
-  std::replace(name.begin(), name.end(), '-', '_');
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Pairs, PageInState,
+                         ::testing::Combine(::testing::ValuesIn(kPages), ::testing::ValuesIn(kStates)),
+                         [](const auto& info) {
+                           std::string name = std::string(std::get<0>(info.param)) + "__" +
+                                              std::get<1>(info.param);
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace quell::gui::test
