@@ -10,6 +10,7 @@
 #include "launcher/gui/panels/character_list.hpp"
 #include "launcher/gui/panels/world_picker.hpp"
 #include "launcher/gui/play_bar/play_bar.hpp"
+#include "launcher/gui/panels/settings_panel.hpp"
 #include "launcher/gui/pretend.hpp"
 #include "launcher/install/game_launch.hpp"
 #include "launcher/install/swap.hpp"
@@ -155,6 +156,7 @@ void draw(App& app, ui::Ui& ui, const FrameSnapshot& snapshot) {
   };
   frame.hand_offs.world_picker = [&](ui::Area& root) { world_picker(app, root, snapshot); };
   frame.hand_offs.character_list = [&](ui::Area& root) { character_list(app, root, snapshot); };
+  frame.hand_offs.settings_panel = [&](ui::Area& root) { settings_panel(app, root, snapshot); };
   const FrameSnapshotView view{manifest_of(snapshot), &snapshot.worlds, snapshot.busy,
                                snapshot.check_done, snapshot.online};
   ui::Area root(ui, ui.screen());
