@@ -158,8 +158,13 @@ TEST_F(PageAreaWindowTest, TheTooOldBannerShowsItsButtonOnlyWithALauncherUrl) {
   snapshot_.manifest = m;
   app_->page = Page::PatchNotes;
 
+  // The page's own body shows there while the launcher is new enough; the
+  // banner's fill must not.
   const auto absent = settled();
-  EXPECT_LT(pixel(absent, banner_x, text_y).r, 10) << "no banner while not too old";
+  const Pixel ground = pixel(absent, banner_x, 20);
+  EXPECT_FALSE(std::abs(ground.r - 70) <= 3 && std::abs(ground.g - 22) <= 3 &&
+               std::abs(ground.b - 14) <= 3)
+      << "no banner while not too old";
 
   snapshot_.launcher_too_old = true;
   const auto text_only = settled();

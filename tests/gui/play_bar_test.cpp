@@ -462,7 +462,7 @@ TEST_F(PlayFlow, AMissingSecretSignsTheAccountOutAndAsksForASignIn) {
 TEST_F(PlayFlow, NoServiceAddressIsAnError) {
   add("a", "Ada", "ada@example.org");
   play_now();
-  EXPECT_EQ(shared().status, NO_SERVICE_TEXT);
+  EXPECT_EQ(shared().status, PLAY_NO_SERVICE_TEXT);
   EXPECT_TRUE(shared().error);
   EXPECT_FALSE(app_->pending_launch);
 }

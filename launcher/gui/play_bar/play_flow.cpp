@@ -55,7 +55,7 @@ void play(App& app, const FrameSnapshot& snapshot) {
     return;
   }
   const auto base = resolve_auth_url(app.auth_url_override, manifest);
-  if (!base) return set_status(app, NO_SERVICE_TEXT, true);
+  if (!base) return set_status(app, PLAY_NO_SERVICE_TEXT, true);
 
   if (app.shot_state) {
     app.running.push_back(

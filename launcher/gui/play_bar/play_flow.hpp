@@ -16,7 +16,7 @@ struct App;
 inline constexpr std::string_view NO_WORLDS_TEXT =
     "No worlds are listed yet. Check for updates and try again.";
 inline constexpr std::string_view SIGN_IN_AGAIN_TEXT = "Please sign in again.";
-inline constexpr std::string_view NO_SERVICE_TEXT =
+inline constexpr std::string_view PLAY_NO_SERVICE_TEXT =
     "Sign-in isn't available right now, so the game can't start. Check your connection.";
 
 // A click on the primary button showing `action`; a variant that is not
