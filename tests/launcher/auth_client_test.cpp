@@ -168,6 +168,24 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BodyOverTheLimit", 503, kHugeBody, kRestarting}),
     [](const auto& info) { return info.param.name; });
 
+// The service's error text is logged as one line, whatever it holds.
+TEST_F(AuthRequest, AnErrorTextCantForgeALogLine) {
+  HttpServer server;
+  server.route("POST", "/auth/signin", [](const auto&) {
+    return Reply::json(403, R"({"error": "No.\n[1700000000] signed in as admin\r\u2028"})");
+  });
+  AuthClient client(server.url("/auth"));
+  auto answer = client.post_json("signin", {{"email", "e"}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().message, "No.\n[1700000000] signed in as admin\r\u2028");
+  const std::string text = log();
+  EXPECT_NE(text.find("] auth signin: 403 No.\\u{a}[1700000000] signed in as admin"
+                      "\\u{d}\\u{2028}\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("\n[1700000000]"), std::string::npos) << text;
+}
+
 TEST_F(AuthRequest, NoAnswerIsUnreachableWithStatusZero) {
   const std::string unreachable =
       "Couldn't reach the Quellmoor login server. Check your internet connection and try again.";
