@@ -156,7 +156,8 @@ struct Transfer {
   bool fast_enough(const SpeedFloor& floor, Clock::time_point now) {
     if (now - window_start < floor.window) return true;
     const double seconds = std::chrono::duration<double>(now - window_start).count();
-    if (static_cast<double>(window_bytes) >= static_cast<double>(floor.bytes_per_second) * seconds) {
+    if (static_cast<double>(window_bytes) >=
+        static_cast<double>(floor.bytes_per_second) * seconds) {
       window_start = now;
       window_bytes = 0;
       return true;
@@ -165,7 +166,6 @@ struct Transfer {
                             window_bytes, seconds, floor.bytes_per_second);
     return false;
   }
-
 };
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -323,8 +323,7 @@ bool is_loopback_host(std::string host) {
   host = tarn_shared::ascii_lower(host);
   if (host == "localhost") return true;
   in_addr v4{};
-  if (::inet_pton(AF_INET, host.c_str(), &v4) == 1)
-    return (ntohl(v4.s_addr) >> 24) == 127;
+  if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
   if (host.size() < 2 || host.front() != '[' || host.back() != ']') return false;
   const std::string inner = host.substr(1, host.size() - 2);
   in6_addr v6{};

@@ -136,7 +136,6 @@ TEST(PingWorld, TheWholeExchangeHasADeadline) {
   ASSERT_EQ(timeouts.whole(), 600ms);
   ASSERT_EQ(PingTimeouts{}.whole(), 6s);
 
-
   const DeadlineCase cases[] = {
       {"eight bytes, 50 ms apart", 50ms, false, true},
       {"eight bytes, 150 ms apart", 150ms, false, false},

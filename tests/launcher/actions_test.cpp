@@ -108,8 +108,7 @@ TEST_F(Actions, ServerTextsCantForgeLines) {
   EXPECT_NE(result.out.find("\nLatest version " + shown + " (installed: none)\n"),
             std::string::npos)
       << result.out;
-  const std::string log =
-      test::read_file(home / "Library" / "Logs" / "QuellMoor" / "launcher.log");
+  const std::string log = test::read_file(home / "Library" / "Logs" / "QuellMoor" / "launcher.log");
   EXPECT_NE(log.find("] error: This launcher (0.3.0) is too old for release " + shown + ";"),
             std::string::npos)
       << log;

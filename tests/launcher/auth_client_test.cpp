@@ -316,7 +316,6 @@ TEST(AuthService, SignsInRefreshesAndSignsOut) {
   EXPECT_EQ(wrong.error(), (AuthError{"Wrong e-mail address or password.", 401}));
 }
 
-
 struct ClearTextCase {
   const char* name;
   const char* scheme;  // before "{host}:{port}/auth"
@@ -355,9 +354,8 @@ TEST_P(SignInAddress, PlainHttpOnlyToALoopbackHost) {
   } else {
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), (AuthError{std::string(AUTH_NOT_SECURE), 0}));
-    EXPECT_NE(
-        text.find("] auth signin: refused an address that is neither https nor loopback\n"),
-        std::string::npos)
+    EXPECT_NE(text.find("] auth signin: refused an address that is neither https nor loopback\n"),
+              std::string::npos)
         << text;
   }
   EXPECT_EQ(text.find("correct horse"), std::string::npos);

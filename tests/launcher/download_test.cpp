@@ -385,7 +385,7 @@ struct SlowCase {
   const char* name;
   std::size_t piece;  // bytes sent at a time by every answer of the attempts below
   std::chrono::milliseconds pause;
-  std::size_t paced_answers;   // answers sent so; the rest at full speed
+  std::size_t paced_answers;  // answers sent so; the rest at full speed
   std::uint32_t retries;
   bool installed;
   std::size_t requests;
@@ -401,9 +401,8 @@ TEST_P(SlowLink, UnderTheFloorForAWindowIsADroppedConnection) {
   context.speed_floor = {100'000, 400ms};
   context.retries = c.retries;
   for (std::size_t i = 0; i < c.paced_answers; ++i)
-    script.push_back([this, &c](const RecordedRequest& r) {
-      return paced(r, package, c.piece, c.pause);
-    });
+    script.push_back(
+        [this, &c](const RecordedRequest& r) { return paced(r, package, c.piece, c.pause); });
   const auto started = std::chrono::steady_clock::now();
   auto record = update();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
@@ -441,7 +440,7 @@ TEST_F(Download, TheDefaultFloorIsOneKibibytePerSecondOverAMinute) {
 
 struct RefusedCase {
   const char* name;
-  bool from_tls;  // the package address is https; else plain http
+  bool from_tls;       // the package address is https; else plain http
   const char* target;  // where the redirect points: "plain" (the release's http server) or a URL
 };
 

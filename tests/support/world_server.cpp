@@ -139,8 +139,7 @@ struct WorldServer::Impl {
         // a time until the client goes away or the server stops.
         const std::uint32_t length = protocol::MAX_FRAME;
         const std::uint8_t head[5] = {std::uint8_t(length), std::uint8_t(length >> 8),
-                                      std::uint8_t(length >> 16), std::uint8_t(length >> 24),
-                                      0x02};
+                                      std::uint8_t(length >> 16), std::uint8_t(length >> 24), 0x02};
         send_all(fd, head);
         const std::uint8_t byte = 0;
         while (pause_for(now.pause) && send_quietly(fd, &byte, 1) == 1) {

@@ -139,9 +139,8 @@ std::chrono::milliseconds left_of(Clock::time_point deadline, std::chrono::milli
 // and never past the exchange's deadline.
 protocol::ReadSome deadline_reader(int fd, Clock::time_point deadline,
                                    std::chrono::milliseconds io) {
-  return [fd, deadline, io,
-          read_some = protocol::socket_reader(fd)](std::span<std::uint8_t> bytes)
-             -> protocol::IoResult<std::size_t> {
+  return [fd, deadline, io, read_some = protocol::socket_reader(fd)](
+             std::span<std::uint8_t> bytes) -> protocol::IoResult<std::size_t> {
     const auto left = left_of(deadline, io);
     if (left.count() == 0)
       return std::unexpected(protocol::IoError{protocol::IoError::Kind::TimedOut, ETIMEDOUT,
