@@ -11,6 +11,7 @@
 #include "launcher/install/game_launch.hpp"
 #include "launcher/install/swap.hpp"
 #include "launcher/install/verify.hpp"
+#include "launcher/json_record.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/version.hpp"
 
@@ -103,7 +104,11 @@ class ActionRun {
   }
 
  private:
-  void print(std::string_view text) { out_ << text << std::flush; }
+  // One line; its texts (versions, paths, the world list) shown printable.
+  void print(std::string_view line) {
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    out_ << json::printable_text(line) << '\n' << std::flush;
+  }
 
   // A change of versions that a killed launcher left half done is finished
   // before "game" is read, unless another launcher is at work there now.

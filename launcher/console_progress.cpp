@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "launcher/install/download.hpp"
+#include "launcher/json_record.hpp"
 #include "launcher/paths.hpp"
 
 namespace quell {
@@ -32,7 +33,7 @@ bool ConsoleProgress::due(Clock::time_point now) const {
 }
 
 void ConsoleProgress::print(const Progress::Message& message) {
-  out_ << message.text << '\n' << std::flush;
+  out_ << json::printable_text(message.text) << '\n' << std::flush;
 }
 
 void ConsoleProgress::print(const Progress::Download& d) {

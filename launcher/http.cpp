@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "launcher/json_record.hpp"
 #include "launcher/version.hpp"
 #include "tarn_shared/text.hpp"
 
@@ -67,6 +72,9 @@ struct Transfer {
   std::string own_error;                           // a failure this file detected (time-outs)
   Clock::time_point waiting_since = Clock::now();  // for the response time-out
   Clock::time_point last_data = Clock::now();      // for the per-read time-out
+  Clock::time_point window_start = Clock::now();   // for the speed floor
+  std::uint64_t window_bytes = 0;                  // body bytes since window_start
+  std::string redirect_to;                         // the last redirect's Location
 
   bool send_head() {
     head_sent = true;
@@ -107,15 +115,17 @@ struct Transfer {
     if (response.status < 200) return;  // interim response; the real one follows
     if (config.max_redirects != 0 && is_redirect(response)) {
       waiting_since = Clock::now();  // libcurl follows it: wait for the next response
+      redirect_to = std::string(*response.header("location"));
       return;
     }
     headers_done = true;
-    last_data = Clock::now();
+    last_data = window_start = Clock::now();
   }
 
   bool body_data(std::string_view data) {
     if (!head_sent && !send_head()) return false;
     last_data = Clock::now();
+    window_bytes += data.size();
     if (data.empty() || !hooks.on_data) return true;
     if (hooks.on_data(data)) return true;
     response.stopped = true;
@@ -139,7 +149,22 @@ struct Transfer {
                               config.read_timeout.count());
       return false;
     }
-    return true;
+    return !headers_done || !config.speed_floor || fast_enough(*config.speed_floor, now);
+  }
+
+  // Checks the body's speed at the end of each window of the floor.
+  bool fast_enough(const SpeedFloor& floor, Clock::time_point now) {
+    if (now - window_start < floor.window) return true;
+    const double seconds = std::chrono::duration<double>(now - window_start).count();
+    if (static_cast<double>(window_bytes) >=
+        static_cast<double>(floor.bytes_per_second) * seconds) {
+      window_start = now;
+      window_bytes = 0;
+      return true;
+    }
+    own_error = fmt::format("transfer too slow: {} bytes in {:.3g} s, under {} bytes/s",
+                            window_bytes, seconds, floor.bytes_per_second);
+    return false;
   }
 };
 
@@ -203,6 +228,24 @@ std::optional<std::string> header_lines(const Request& request, HeaderList& out)
   return std::nullopt;
 }
 
+// The certificate a test has told every client to trust, if any.
+struct TestTrust {
+  std::mutex lock;
+  std::string pem;
+};
+TestTrust& test_trust() {
+  static TestTrust* trust = new TestTrust;  // never destroyed: detached clients may still read it
+  return *trust;
+}
+
+void trust_test_certificate(CURL* c) {
+  auto& trust = test_trust();
+  std::lock_guard guard(trust.lock);
+  if (trust.pem.empty()) return;
+  curl_blob blob{trust.pem.data(), trust.pem.size(), CURL_BLOB_COPY};  // libcurl keeps a copy
+  curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+}
+
 void set_options(CURL* c, const Config& config, const Request& request, curl_slist* headers,
                  Transfer& t, char* error_buffer) {
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
@@ -242,6 +285,53 @@ std::optional<std::uint64_t> content_length(const Response& head) {
   return n;
 }
 
+// The description of a redirect libcurl would not follow. The address is
+// the server's text: shown printable and at most kShownAddress bytes long.
+std::string refused_redirect(const Request& request, std::string_view location) {
+  constexpr std::size_t kShownAddress = 200;
+  std::string shown = json::printable_text(location.substr(0, kShownAddress));
+  if (location.size() > kShownAddress) shown += "...";
+  const bool tls_only = std::string_view(redirect_schemes(request)) == "https";
+  return fmt::format("refused to follow a redirect to {} (only {} addresses are followed here)",
+                     shown, tls_only ? "https" : "http and https");
+}
+
+// The URL as libcurl reads it for a transfer.
+struct CurlUrl {
+  CURLU* handle = curl_url();
+  ~CurlUrl() { curl_url_cleanup(handle); }
+  CurlUrl(const CurlUrl&) = delete;
+  CurlUrl& operator=(const CurlUrl&) = delete;
+  CurlUrl() = default;
+
+  bool read(const std::string& url) {
+    return handle && curl_url_set(handle, CURLUPART_URL, url.c_str(),
+                                  CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+  }
+  std::optional<std::string> part(CURLUPart which) const {
+    char* text = nullptr;
+    if (curl_url_get(handle, which, &text, 0) != CURLUE_OK || !text) return std::nullopt;
+    std::string out(text);
+    curl_free(text);
+    return out;
+  }
+};
+
+// "localhost", an IPv4 address in 127.0.0.0/8 or the IPv6 loopback (also
+// as an IPv4-mapped 127 address), as libcurl gives a URL's host.
+bool is_loopback_host(std::string host) {
+  host = tarn_shared::ascii_lower(host);
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  if (host.size() < 2 || host.front() != '[' || host.back() != ']') return false;
+  const std::string inner = host.substr(1, host.size() - 2);
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, inner.c_str(), &v6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
 }  // namespace
 
 Config with_user_agent(Config config) {
@@ -267,15 +357,16 @@ Client& Client::operator=(Client&&) noexcept = default;
 Result Client::stream(const Request& request, const StreamHooks& hooks) {
   if (!handle_) handle_ = std::make_unique<Handle>();
   if (!handle_->curl || !handle_->multi)
-    return std::unexpected(std::string("couldn't start an HTTP transfer"));
+    return std::unexpected(Failure{"couldn't start an HTTP transfer"});
   CURL* c = handle_->curl;
   curl_easy_reset(c);  // keeps the connection cache
 
   HeaderList headers;
-  if (auto bad = header_lines(request, headers)) return std::unexpected(*bad);
+  if (auto bad = header_lines(request, headers)) return std::unexpected(Failure{*bad});
   Transfer t{config_, hooks, request.cancel};
   char error_buffer[CURL_ERROR_SIZE] = {};
   set_options(c, config_, request, headers.list, t, error_buffer);
+  trust_test_certificate(c);
   const CURLcode code = perform_watched(handle_->multi, c, t);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
 
@@ -287,7 +378,9 @@ Result Client::stream(const Request& request, const StreamHooks& hooks) {
                             : t.cancelled        ? std::string("the transfer was cancelled")
                             : error_buffer[0]    ? std::string(error_buffer)
                                                  : std::string(curl_easy_strerror(code));
-  if (!t.headers_done) return std::unexpected(std::move(description));
+  if (!t.headers_done && code == CURLE_UNSUPPORTED_PROTOCOL && !t.redirect_to.empty())
+    return std::unexpected(Failure{refused_redirect(request, t.redirect_to), true});
+  if (!t.headers_done) return std::unexpected(Failure{std::move(description)});
   if (!t.head_sent && !t.cancelled) t.send_head();
   if (t.cancelled) t.response.stopped = true;
   if (!t.response.stopped) t.response.body_error = std::move(description);
@@ -330,12 +423,28 @@ Result Client::post_json(std::string url, std::string json, std::uint64_t body_l
   return fetch(request, body_limit);
 }
 
+void trust_only_for_tests(std::string pem) {
+  auto& trust = test_trust();
+  std::lock_guard guard(trust.lock);
+  trust.pem = std::move(pem);
+}
+
 const char* redirect_schemes(const Request& request) {
   const std::string_view url = request.url;
   const auto colon = url.find(':');
   const bool over_tls =
       colon != url.npos && tarn_shared::ascii_lower(url.substr(0, colon)) == "https";
-  return request.json_body && over_tls ? "https" : "http,https";
+  return over_tls ? "https" : "http,https";
+}
+
+bool in_clear_off_this_machine(std::string_view url) {
+  CurlUrl parsed;
+  if (!parsed.read(std::string(url))) return false;
+  const auto scheme = parsed.part(CURLUPART_SCHEME);
+  const auto host = parsed.part(CURLUPART_HOST);
+  if (!scheme || !host) return false;
+  if (tarn_shared::ascii_lower(*scheme) == "https") return false;
+  return !is_loopback_host(*host);
 }
 
 std::expected<std::string, std::string> body_text(Response response) {

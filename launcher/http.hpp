@@ -26,6 +26,14 @@ namespace quell::http {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// A transfer whose body arrives slower than `bytes_per_second`, averaged
+// over each `window` once the response has begun, is ended as if the
+// connection had dropped: a trickle can't hold a call forever.
+struct SpeedFloor {
+  std::uint64_t bytes_per_second = 0;
+  std::chrono::milliseconds window{60'000};
+};
+
 struct Config {
   std::string user_agent;  // see with_user_agent
   // Until the TCP connection (and TLS handshake) is established.
@@ -37,6 +45,8 @@ struct Config {
   std::chrono::milliseconds read_timeout{30'000};
   // For the whole call, redirects and body included; none by default.
   std::optional<std::chrono::milliseconds> total_timeout;
+  // The slowest body accepted; none by default.
+  std::optional<SpeedFloor> speed_floor;
   long max_redirects = 10;
 };
 
@@ -75,8 +85,16 @@ struct Response {
   std::optional<std::string_view> header(std::string_view name) const;
 };
 
-// A response, or libcurl's description of why none arrived.
-using Result = std::expected<Response, std::string>;
+// Why no response arrived: libcurl's description, or this client's own.
+struct Failure {
+  std::string text;
+  // The client stopped the call for safety (a redirect it may not follow):
+  // trying again gets the same answer.
+  bool for_safety = false;
+};
+
+// A response, or why none arrived.
+using Result = std::expected<Response, Failure>;
 
 struct StreamHooks {
   // Called once, with the final response's status and headers and no body,
@@ -115,11 +133,23 @@ class Client {
   std::unique_ptr<Handle> handle_;  // kept between calls for connection reuse
 };
 
-// The schemes a redirect of the request may lead to: "https" for a POST
-// sent over HTTPS (its body carries sign-in secrets, never to be resent in
-// the clear), else "http,https". The scheme is read as libcurl reads it:
-// in any letter case, with any number of slashes after it.
+// The schemes a redirect of the request may lead to: "https" for a request
+// sent over HTTPS (a download must not be swapped for one anybody on the
+// way can change, a sign-in never resent in the clear), else "http,https".
+// The scheme is read as libcurl reads it: in any letter case, with any
+// number of slashes after it.
 const char* redirect_schemes(const Request& request);
+
+// True when a request to `url` would travel in the clear to another
+// machine: its scheme, read as libcurl reads it (none reads as http), is
+// not https, and its host is not a loopback address ("localhost",
+// 127.0.0.0/8, [::1]). False for an address libcurl can't read at all.
+bool in_clear_off_this_machine(std::string_view url);
+
+// Tests only: every client made afterwards trusts this PEM certificate (a
+// test server's own) in place of the system's root certificates; an empty
+// text goes back to the system's. The launcher never calls it.
+void trust_only_for_tests(std::string pem);
 
 // The body as UTF-8 text, or why it is not: the response's body error or
 // "response body is not valid UTF-8".

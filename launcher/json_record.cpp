@@ -18,7 +18,15 @@ constexpr std::size_t kMaxExcerpt = 40;
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
 // "\u{a}": how the texts quoted in messages show a control character.
-std::string control_escape(unsigned char c) { return fmt::format("\\u{{{:x}}}", c); }
+std::string control_escape(char32_t c) {
+  return fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+}
+
+// Characters beyond ASCII that end or rewrite a line where they are shown:
+// the C1 controls (NEL among them) and the line and paragraph separators.
+bool breaks_lines(char32_t c) {
+  return (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+}
 
 // The reader's syntax errors quote the whole token being read, raw:
 // "...; last read: '<token>'" and "number overflow parsing '<token>'". A
@@ -174,6 +182,9 @@ std::string printable_text(std::string_view text) {
     } else if (is_control(c)) {
       out += control_escape(c);
       text.remove_prefix(1);
+    } else if (breaks_lines(character->value)) {
+      out += control_escape(character->value);
+      text.remove_prefix(character->length);
     } else {
       out += text.substr(0, character->length);
       text.remove_prefix(character->length);

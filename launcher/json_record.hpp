@@ -52,9 +52,12 @@ std::expected<Value, std::string> parse(std::string_view text);
 // escaped, as descriptions and log lines show it.
 std::string quote_text(std::string_view text);
 
-// `text` fit for one line of a message: control characters shown as
-// quote_text shows them ("\u{a}"), bytes that are not well-formed UTF-8 as
-// "\x{ff}", everything else as it is.
+// `text` fit for one line of a message or of the log: control characters
+// (C0, DEL, C1) and the line and paragraph separators shown as quote_text
+// shows controls ("\u{a}", "\u{2028}"), bytes that are not well-formed
+// UTF-8 as "\x{ff}", everything else as it is. Every log line, and every
+// line written to standard error, goes through it, so no text from a
+// server can start a line of its own.
 std::string printable_text(std::string_view text);
 
 // The unexpected value in a description: null, boolean `true`, integer `5`,

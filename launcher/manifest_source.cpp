@@ -49,12 +49,16 @@ std::expected<std::string, std::string> read_text_file(std::string_view path) {
 }
 
 std::expected<std::string, std::string> fetch_over_http(std::string_view source,
-                                                        const std::atomic<bool>* cancel) {
-  http::Client client(http::standard_config());
+                                                        const std::atomic<bool>* cancel,
+                                                        std::chrono::milliseconds time_limit) {
+  http::Config config = http::standard_config();
+  config.total_timeout = time_limit;  // a trickling server can't hold the check forever
+  http::Client client(config);
   http::Request request{std::string(source)};
   request.cancel = cancel;
   auto response = client.fetch(request, kManifestBodyLimit);
-  if (!response) return std::unexpected("Couldn't reach the update server: " + response.error());
+  if (!response)
+    return std::unexpected("Couldn't reach the update server: " + response.error().text);
   if (response->status != 200)
     return std::unexpected(fmt::format("Update server answered {} for the manifest.",
                                        http::status_text(response->status)));
@@ -95,8 +99,10 @@ std::uint64_t version_piece(std::string_view piece) {
 }  // namespace
 
 std::expected<FetchedManifest, std::string> fetch_manifest(std::string_view source,
-                                                           const std::atomic<bool>* cancel) {
-  auto text = is_web_address(source) ? fetch_over_http(source, cancel) : read_local(source);
+                                                           const std::atomic<bool>* cancel,
+                                                           std::chrono::milliseconds time_limit) {
+  auto text =
+      is_web_address(source) ? fetch_over_http(source, cancel, time_limit) : read_local(source);
   if (!text) return std::unexpected(text.error());
   auto manifest = parse_manifest(*text);
   if (!manifest) return std::unexpected(manifest.error());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <expected>
@@ -19,6 +20,11 @@ namespace quell {
 
 // The largest manifest body read over HTTP.
 inline constexpr std::uint64_t kManifestBodyLimit = 4 * 1024 * 1024;
+// The longest a manifest fetch over HTTP may take, connection, redirects
+// and body included. A manifest is a few kilobytes to a few hundred; even
+// the largest accepted one (4 MiB) arrives in this time at 35 KB/s, while a
+// server that sends a byte now and then can't keep the check waiting.
+inline constexpr std::chrono::milliseconds kManifestTimeLimit{120'000};
 
 struct FetchedManifest {
   Manifest manifest;
@@ -27,10 +33,11 @@ struct FetchedManifest {
 
 // Reads the manifest from an "http://" or "https://" address, a "file://"
 // address or a plain path (prefixes matched case-sensitively) and parses it.
-// Blocking; a set `cancel` flag ends a download early (with an error). The
-// error is a finished message.
+// Blocking; a set `cancel` flag ends a download early (with an error), as
+// does `time_limit`. The error is a finished message.
 std::expected<FetchedManifest, std::string> fetch_manifest(
-    std::string_view source, const std::atomic<bool>* cancel = nullptr);
+    std::string_view source, const std::atomic<bool>* cancel = nullptr,
+    std::chrono::milliseconds time_limit = kManifestTimeLimit);
 
 // Writes "manifest.cache.json" in the install root (created if missing).
 // Failures are ignored; a failed write leaves the old cache in place.

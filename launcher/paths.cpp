@@ -85,7 +85,9 @@ void log_line(std::string_view message) {
   const auto since_epoch = system_clock::now().time_since_epoch();
   const long long seconds =
       std::max<long long>(0, duration_cast<std::chrono::seconds>(since_epoch).count());
-  const std::string line = fmt::format("[{}] {}\n", seconds, message);
+  // Messages carry texts from servers and files (versions, names, hosts,
+  // error texts): escaped, none of them can end this line or forge another.
+  const std::string line = fmt::format("[{}] {}\n", seconds, json::printable_text(message));
   auto& log = log_file();
   std::lock_guard guard(log.lock);
   if (log.fd >= 0) (void)write_all(log.fd, line);

@@ -8,6 +8,7 @@
 #include <openssl/crypto.h>
 
 #include "launcher/actions.hpp"
+#include "launcher/json_record.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/version.hpp"
 #include "tarn_shared/protocol/frame.hpp"
@@ -34,7 +35,7 @@ void prepare_process() {
 int launcher_main(const std::vector<std::string>& args, const WindowRunner& run_window) {
   auto parsed = parse_command_line(args);
   if (!parsed) {
-    std::cerr << parsed.error() << '\n' << std::flush;
+    std::cerr << json::printable_text(parsed.error()) << '\n' << std::flush;
     return 2;
   }
   Options options = std::move(*parsed);
@@ -50,14 +51,16 @@ int launcher_main(const std::vector<std::string>& args, const WindowRunner& run_
     std::cout << std::flush;
     if (done) return 0;
     log_line("error: " + done.error());
-    std::cerr << "error: " << done.error() << '\n' << std::flush;
+    std::cerr << "error: " << json::printable_text(done.error()) << '\n' << std::flush;
     return 1;
   }
 
   auto shown = run_window(launch_options(std::move(options), std::move(settings)));
   if (!shown) {
     log_line("window failed: " + shown.error());
-    std::cerr << "Couldn't open the launcher window: " << shown.error() << '\n' << std::flush;
+    std::cerr << "Couldn't open the launcher window: " << json::printable_text(shown.error())
+              << '\n'
+              << std::flush;
   }
   return 0;
 }

@@ -53,11 +53,18 @@ AuthClient::AuthClient(std::string_view base)
 std::expected<json::Value, AuthError> AuthClient::post_json(std::string_view path,
                                                             const nlohmann::json& body) {
   const std::string url = fmt::format("{}/{}", base_, path);
+  // Passwords and tokens travel in these bodies: never in the clear to
+  // another machine (plain http stays for a service on this one).
+  if (http::in_clear_off_this_machine(url)) {
+    log_line(fmt::format("auth {}: refused an address that is neither https nor loopback", path));
+    return std::unexpected(AuthError{std::string(AUTH_NOT_SECURE), 0});
+  }
   const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   auto response = http_.post_json(url, text, MAX_AUTH_ANSWER);
   if (!response) {
-    log_line(fmt::format("auth {}: {}", path, response.error()));
-    return std::unexpected(AuthError{std::string(AUTH_UNREACHABLE), 0});
+    log_line(fmt::format("auth {}: {}", path, response.error().text));
+    return std::unexpected(AuthError{
+        std::string(response.error().for_safety ? AUTH_REDIRECT_REFUSED : AUTH_UNREACHABLE), 0});
   }
   const std::uint16_t status = response->status;
   const std::string answer_body = http::body_text(std::move(*response)).value_or(std::string());

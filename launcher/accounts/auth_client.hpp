@@ -27,6 +27,14 @@ inline constexpr std::uint64_t MAX_AUTH_ANSWER = 10 * 1024 * 1024;
 
 inline constexpr std::string_view AUTH_UNREACHABLE =
     "Couldn't reach the Quellmoor login server. Check your internet connection and try again.";
+// An address that would send the request in the clear to another machine.
+inline constexpr std::string_view AUTH_NOT_SECURE =
+    "The login server's address isn't secure (it must begin with https://), so nothing was "
+    "sent to it.";
+// The service redirected the request somewhere it may not go (https to http).
+inline constexpr std::string_view AUTH_REDIRECT_REFUSED =
+    "The login server redirected the request to an address that isn't secure; it was stopped "
+    "for safety and nothing was sent there.";
 
 // The service's base address: the first of the --auth-url option, the
 // environment variable QUELL_AUTH_URL and the manifest's auth_url that is

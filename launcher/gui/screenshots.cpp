@@ -11,6 +11,7 @@
 #include <stb_image_write.h>
 
 #include "launcher/install/file_io.hpp"
+#include "launcher/json_record.hpp"
 #include "tarn_shared/text.hpp"
 
 namespace quell::gui {
@@ -93,7 +94,8 @@ void save_screenshot(const std::string& path, const std::shared_ptr<std::atomic<
     std::cout << fmt::format("screenshot: {} ({}x{})", path, frame.width, frame.height)
               << std::endl;
   } else {
-    std::cerr << fmt::format("screenshot failed: {}", written.error()) << std::endl;
+    std::cerr << fmt::format("screenshot failed: {}", json::printable_text(written.error()))
+              << std::endl;
   }
   saved->store(true);
   if (repainter) repainter->request_repaint();

@@ -218,6 +218,22 @@ std::expected<UniqueFd, Failure> open_partial(const DownloadJob& job, bool appen
   return file;
 }
 
+// The client set-up shared with the manifest, with the context's speed
+// floor: a body that trickles counts as a dropped connection.
+http::Config download_config(const InstallContext& context) {
+  http::Config config = http::standard_config();
+  config.speed_floor = context.speed_floor;
+  return config;
+}
+
+// A failure of the client that no retry can mend (a redirect it may not
+// follow) ends the download at once and says so.
+Failure transport_failure(const http::Failure& failure) {
+  if (failure.for_safety)
+    return Failure{fmt::format("The download was stopped for safety: {}.", failure.text)};
+  return Failure{failure.text, true};
+}
+
 // One HTTP request for what the partial file still lacks.
 class HttpAttempt {
  public:
@@ -227,7 +243,7 @@ class HttpAttempt {
     partial_ = file_length(job_.part);
     if (partial_ > job_.size) partial_ = 0;
     if (job_.size != 0 && partial_ == job_.size) return {};
-    http::Client client(http::standard_config());
+    http::Client client(download_config(job_.context));
     http::Request request(job_.url);
     request.cancel = job_.context.cancel.get();
     if (partial_ > 0) {
@@ -277,7 +293,7 @@ class HttpAttempt {
   Attempt outcome(const http::Result& answer) {
     if (failure_) return std::unexpected(*failure_);
     if (job_.context.cancelled()) return fatal(std::string(CANCELLED_RESUMABLE));
-    if (!answer) return retryable(answer.error());
+    if (!answer) return std::unexpected(transport_failure(answer.error()));
     // A body cut short of its Content-Length, or a stalled read, is a read
     // error in the client's words (for example "transfer closed with 12
     // bytes remaining to read"), retried with that text. "connection closed

@@ -1,18 +1,23 @@
 #include "launcher/install/game_launch.hpp"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "launcher/install/file_io.hpp"
 #include "launcher/install/package_paths.hpp"
+#include "launcher/install/world_host.hpp"
 #include "launcher/json_record.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/platform/desktop.hpp"
+
+extern char** environ;
 
 namespace quell {
 
@@ -120,6 +125,43 @@ GameLog open_game_log(const fs::path& file) {
   return log;
 }
 
+// A world whose host would break the game's list ("1=H,2=K:m"), logged
+// each time a list is made without it.
+void log_left_out(const WorldEntry& world) {
+  constexpr std::size_t SHOWN = 100;
+  std::string host = json::quote_text(std::string_view(world.host).substr(0, SHOWN));
+  if (world.host.size() > SHOWN) host += "...";
+  log_line(fmt::format(
+      "world {} left out of the game's world list: its host {} is not a host name or address",
+      world.id, host));
+}
+
+// Why the world list can't be given to the game: longer than the system
+// takes for one environment variable (Linux: 32 pages) or, with the rest
+// of the environment, for a program's whole start (ARG_MAX, less room
+// for the program's path and the other variables).
+std::optional<std::string> world_list_too_long(std::string_view worlds) {
+  constexpr std::size_t HEADROOM = 64 * 1024;
+  const std::size_t entry = std::string_view("TARN_WORLDS=").size() + worlds.size() + 1;
+  std::size_t total = entry + sizeof(char*);
+  for (char** e = environ; e && *e; ++e) total += std::strlen(*e) + 1 + sizeof(char*);
+  const long arg_max = ::sysconf(_SC_ARG_MAX);
+  const std::size_t whole_limit =
+      (arg_max > 0 ? static_cast<std::size_t>(arg_max) : 256 * 1024) - HEADROOM;
+  std::size_t entry_limit = whole_limit;
+#if defined(__linux__)
+  entry_limit = std::min<std::size_t>(entry_limit, 32 * static_cast<std::size_t>(::getpagesize()));
+#endif
+  if (entry <= entry_limit && total <= whole_limit) return std::nullopt;
+  const std::size_t others = total - entry;
+  const std::size_t room = std::min(entry_limit, others < whole_limit ? whole_limit - others : 0);
+  const auto count = worlds.empty() ? 0 : std::ranges::count(worlds, ',') + 1;
+  return fmt::format(
+      "Couldn't start the game: its world list ({} worlds, {}) is longer than this system lets a "
+      "program be given (at most {}).",
+      count, human_size(entry), human_size(room));
+}
+
 }  // namespace
 
 std::optional<fs::path> find_in_dir(const fs::path& folder, int depth,
@@ -169,8 +211,13 @@ std::optional<fs::path> find_bundle_executable(const fs::path& folder) {
 
 std::string worlds_env(const std::vector<WorldEntry>& worlds) {
   std::vector<std::string> parts;
-  for (const auto& w : worlds)
+  for (const auto& w : worlds) {
+    if (!valid_world_host(w.host)) {
+      log_left_out(w);
+      continue;
+    }
     parts.push_back(fmt::format("{}={}{}", w.id, trim(w.host), w.members ? ":m" : ""));
+  }
   return fmt::format("{}", fmt::join(parts, ","));
 }
 
@@ -209,6 +256,7 @@ std::expected<ChildProcess, std::string> launch_game(const fs::path& install_roo
 
   auto game = game_command(install_root, worlds);
   if (!game) return std::unexpected(game.error());
+  if (auto too_long = world_list_too_long(worlds)) return std::unexpected(*too_long);
   Command command{game->program.string(), {}, game->working_dir, game->env};
   if (world) command.env.emplace_back("TARN_WORLD", std::to_string(*world));
   command.env.insert(command.env.end(), extra.begin(), extra.end());

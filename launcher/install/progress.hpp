@@ -10,6 +10,8 @@
 #include <string_view>
 #include <variant>
 
+#include "launcher/http.hpp"
+
 namespace quell {
 
 // One progress event: a status line, download progress, or a named stage
@@ -40,12 +42,22 @@ using ProgressCallback = std::function<void(const Progress&)>;
 // Set by another thread (the window's pause control), only read here.
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
+// A package download slower than 1 KiB/s over a whole minute counts as a
+// dropped connection and is resumed by the retry rules. The slowest links
+// still in use (GPRS, a crowded mobile cell) carry several KiB/s; below the
+// floor for a minute a link is as good as stalled (a 100 MB package would
+// take more than a day), and a trickling server can't hold the download.
+inline constexpr http::SpeedFloor DOWNLOAD_SPEED_FLOOR{1024, std::chrono::seconds(60)};
+
 struct InstallContext {
   CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
   // Called on the thread that runs the operation, one event at a time.
   ProgressCallback progress;
   // Extra download attempts after the first.
   std::uint32_t retries = 4;
+  // The slowest package download that is not a dropped connection (tests
+  // shorten the window).
+  http::SpeedFloor speed_floor = DOWNLOAD_SPEED_FLOOR;
 
   bool cancelled() const;
   void send(Progress event) const;

@@ -121,6 +121,40 @@ TEST(PingWorld, OfflineForEveryFailure) {
   }
 }
 
+struct DeadlineCase {
+  const char* what;
+  std::chrono::milliseconds pause;  // before each byte of the answer
+  bool drip;                        // an announced 1 MiB payload, never ending
+  bool online;
+};
+
+// Time-outs of 200 ms for the connection and for each read or write bound
+// the whole exchange at 600 ms: each byte arriving within the read time-out
+// no longer keeps a world's exchange going.
+TEST(PingWorld, TheWholeExchangeHasADeadline) {
+  const PingTimeouts timeouts{200ms, 200ms};
+  ASSERT_EQ(timeouts.whole(), 600ms);
+  ASSERT_EQ(PingTimeouts{}.whole(), 6s);
+
+  const DeadlineCase cases[] = {
+      {"eight bytes, 50 ms apart", 50ms, false, true},
+      {"eight bytes, 150 ms apart", 150ms, false, false},
+      {"a drip of 1 MiB, 100 ms apart", 100ms, true, false},
+  };
+  for (const DeadlineCase& c : cases) {
+    WorldServer server(7, 70);
+    if (c.drip)
+      server.drip(c.pause);
+    else
+      server.slow(c.pause);
+    const auto started = std::chrono::steady_clock::now();
+    const WorldStatus status = ping_world(world_at(server.host()), timeouts);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(std::holds_alternative<WorldStatus::Online>(status.state), c.online) << c.what;
+    EXPECT_LT(took, 600ms + 250ms) << c.what;
+  }
+}
+
 TEST(PingWorld, ASilentWorldIsOfflineOnceTheReadTimeOutRunsOut) {
   WorldServer server;
   server.silent();

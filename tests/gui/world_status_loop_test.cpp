@@ -133,6 +133,48 @@ TEST_F(WorldLoop, DropsAPassWhoseStateWentAwayMeanwhile) {
   EXPECT_EQ(repainter->count(), 0u);
 }
 
+// A world that drips its answer a byte at a time, each within the read
+// time-out, costs each pass at most the whole exchange's deadline: the two
+// healthy worlds around it are still asked every pass, one pass after the
+// other, and keep their results.
+TEST_F(WorldLoop, ADrippingWorldCostsEachPassAtMostItsDeadline) {
+  WorldServer first(11, 100), last(33, 300);
+  auto dripping = std::make_unique<WorldServer>();
+  dripping->drip(100ms);
+  shared->lock()->manifest =
+      manifest_of({entry(1, first.host()), entry(2, dripping->host()), entry(3, last.host())});
+  WorldLoopOptions options;
+  options.ping = {300ms, 300ms};  // 900 ms for a whole exchange
+  options.pass_pause = 300ms;
+  options.sleep = [&](std::chrono::milliseconds pause) {
+    pauses.push_back(pause);
+    std::this_thread::sleep_for(pause);
+  };
+  std::weak_ptr<SharedCell> weak = shared;
+  std::thread loop(world_status_loop, weak, repainter, options);
+  std::this_thread::sleep_for(4'500ms);
+  const auto worlds = shared->lock()->worlds;
+  shared.reset();
+  const std::size_t dripped = dripping->connections();
+  dripping.reset();  // ends a drip still going, so the loop can end
+  loop.join();
+
+  // A pass lasts the dripping world's 0.9 s and the 0.3 s pause, plus a
+  // little: about four passes in 4.5 s.
+  const auto longest_gap = options.ping.whole() + options.pass_pause + 600ms;
+  for (const WorldServer* healthy : {&first, &last}) {
+    const auto times = healthy->connection_times();
+    ASSERT_GE(times.size(), 3u) << healthy->host();
+    for (std::size_t i = 1; i < times.size(); ++i)
+      EXPECT_LT(times[i] - times[i - 1], longest_gap) << healthy->host() << " ping " << i;
+  }
+  EXPECT_GE(dripped, 3u);
+  EXPECT_TRUE(is_online(worlds.at(1), 11, 100));
+  EXPECT_EQ(worlds.at(2), kOffline);
+  EXPECT_TRUE(is_online(worlds.at(3), 33, 300));
+  EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(pauses.size(), 300ms));
+}
+
 TEST_F(WorldLoop, EndsAtOnceWhenTheStateIsAlreadyGone) {
   std::weak_ptr<SharedCell> weak = shared;
   shared.reset();

@@ -91,6 +91,32 @@ TEST_F(Actions, ATooOldLauncherInstallsNothingAndWritesNoCache) {
             "https://example.test/get\n");
 }
 
+// Texts from the update server (here the release's version) reach the
+// console and the log escaped, so none of them can start a line of its own
+// on standard error, standard output or in the log.
+TEST_F(Actions, ServerTextsCantForgeLines) {
+  release.edit_manifest([](nlohmann::json& m) {
+    m["version"] = "2.0\n[1700000000] OK: version 9 installed\r\u0085\u2028\u001b[2K";
+    m["min_launcher"] = "9.0";
+  });
+  const std::string shown =
+      "2.0\\u{a}[1700000000] OK: version 9 installed\\u{d}\\u{85}\\u{2028}\\u{1b}[2K";
+  auto result = run("--headless-update");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "error: This launcher (0.3.0) is too old for release " + shown +
+                            "; get the new launcher\n");
+  EXPECT_NE(result.out.find("\nLatest version " + shown + " (installed: none)\n"),
+            std::string::npos)
+      << result.out;
+  const std::string log = test::read_file(home / "Library" / "Logs" / "QuellMoor" / "launcher.log");
+  EXPECT_NE(log.find("] error: This launcher (0.3.0) is too old for release " + shown + ";"),
+            std::string::npos)
+      << log;
+  for (const std::string* text : {&std::as_const(result.out), &std::as_const(result.err), &log})
+    for (const char* forged : {"\n[1700000000]", "\r", "\xC2\x85", "\xE2\x80\xA8", "\x1b"})
+      EXPECT_EQ(text->find(forged), std::string::npos) << *text;
+}
+
 TEST_F(Actions, UpdateFailuresEndWithTheirMessage) {
   release.server().route("GET", "/packages/quellmoor-1.0.0.zip", [](const test::RecordedRequest&) {
     return test::Reply::text(503, "busy");

@@ -10,6 +10,7 @@
 #include "tests/support/account_service.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/trusted_tls.hpp"
 
 namespace quell {
 namespace {
@@ -167,6 +168,24 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BodyOverTheLimit", 503, kHugeBody, kRestarting}),
     [](const auto& info) { return info.param.name; });
 
+// The service's error text is logged as one line, whatever it holds.
+TEST_F(AuthRequest, AnErrorTextCantForgeALogLine) {
+  HttpServer server;
+  server.route("POST", "/auth/signin", [](const auto&) {
+    return Reply::json(403, R"({"error": "No.\n[1700000000] signed in as admin\r\u2028"})");
+  });
+  AuthClient client(server.url("/auth"));
+  auto answer = client.post_json("signin", {{"email", "e"}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().message, "No.\n[1700000000] signed in as admin\r\u2028");
+  const std::string text = log();
+  EXPECT_NE(text.find("] auth signin: 403 No.\\u{a}[1700000000] signed in as admin"
+                      "\\u{d}\\u{2028}\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("\n[1700000000]"), std::string::npos) << text;
+}
+
 TEST_F(AuthRequest, NoAnswerIsUnreachableWithStatusZero) {
   const std::string unreachable =
       "Couldn't reach the Quellmoor login server. Check your internet connection and try again.";
@@ -295,6 +314,85 @@ TEST(AuthService, SignsInRefreshesAndSignsOut) {
       "signin", {{"device", "d"}, {"email", "ada@example.org"}, {"password", "wrong"}});
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error(), (AuthError{"Wrong e-mail address or password.", 401}));
+}
+
+struct ClearTextCase {
+  const char* name;
+  const char* scheme;  // before "{host}:{port}/auth"
+  const char* host;
+  bool sent;
+};
+
+void PrintTo(const ClearTextCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SignInAddress : public ::testing::TestWithParam<ClearTextCase> {};
+
+// A sign-in carries a password: over plain http it goes only to this
+// machine (a local test service); to any other host it is refused before
+// anything is sent, with a message that says why. 0.0.0.0 reaches the test
+// service here, yet is not a loopback address.
+TEST_P(SignInAddress, PlainHttpOnlyToALoopbackHost) {
+  const ClearTextCase& c = GetParam();
+  TempDir home;
+  ScopedEnv env("HOME", home.path().c_str());
+  open_log();
+  HttpServer server;
+  test::AccountService service(server, "/auth");
+  service.add_account("ada@example.org", "correct horse", "Ada");
+  AuthClient client(fmt::format("{}{}:{}/auth", c.scheme, c.host, server.port()));
+
+  auto answer = client.post_json(
+      "signin", {{"device", "d"}, {"email", "ada@example.org"}, {"password", "correct horse"}});
+  const std::string text = read_file(log_dir() / "launcher.log");
+  close_log();
+  EXPECT_EQ(server.count("/auth/signin"), c.sent ? 1u : 0u);
+  if (c.sent) {
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_TRUE(parse_session(*answer));
+  } else {
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), (AuthError{std::string(AUTH_NOT_SECURE), 0}));
+    EXPECT_NE(text.find("] auth signin: refused an address that is neither https nor loopback\n"),
+              std::string::npos)
+        << text;
+  }
+  EXPECT_EQ(text.find("correct horse"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, SignInAddress,
+    ::testing::Values(ClearTextCase{"Loopback", "http://", "127.0.0.1", true},
+                      ClearTextCase{"LocalhostInCapitals", "HTTP://", "LOCALHOST", true},
+                      ClearTextCase{"AnyAddress", "http://", "0.0.0.0", false},
+                      ClearTextCase{"AnyAddressInCapitals", "HTTP://", "0.0.0.0", false},
+                      ClearTextCase{"NoSchemeReadsAsHttp", "", "0.0.0.0", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AuthService, ARedirectFromHttpsToPlainHttpIsStopped) {
+  TempDir home;
+  ScopedEnv env("HOME", home.path().c_str());
+  open_log();
+  HttpServer plain;
+  test::AccountService service(plain, "/auth");
+  service.add_account("ada@example.org", "correct horse", "Ada");
+  test::TrustedTls tls;
+  tls->route("POST", "/auth/signin", [&](const test::RecordedRequest&) {
+    return Reply::redirect(plain.url("/auth/signin"), 307);
+  });
+
+  AuthClient client(tls->url("/auth"));
+  auto answer = client.post_json(
+      "signin", {{"device", "d"}, {"email", "ada@example.org"}, {"password", "correct horse"}});
+  const std::string text = read_file(log_dir() / "launcher.log");
+  close_log();
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), (AuthError{std::string(AUTH_REDIRECT_REFUSED), 0}));
+  EXPECT_EQ(plain.count("/auth/signin"), 0u);
+  EXPECT_EQ(tls->count("/auth/signin"), 1u);
+  EXPECT_NE(text.find("] auth signin: refused to follow a redirect to http://"), std::string::npos)
+      << text;
 }
 
 }  // namespace

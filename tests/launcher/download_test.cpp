@@ -16,6 +16,7 @@
 #include "tests/support/http_server.hpp"
 #include "tests/support/scoped_log.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/trusted_tls.hpp"
 
 namespace quell {
 namespace {
@@ -385,6 +386,114 @@ TEST_F(Download, TransportFailureIsRetriedWithTheClientsText) {
   EXPECT_NE(record.error().find("127.0.0.1"), std::string::npos) << record.error();
   EXPECT_EQ(waits.size(), 20u);
 }
+
+// ---- slow links and redirects ----------------------------------------------
+
+// A reply serving the range asked for, `piece` bytes at a time with `pause`
+// before each.
+Reply paced(const RecordedRequest& r, std::string_view content, std::size_t piece,
+            std::chrono::milliseconds pause) {
+  Reply reply = test::range_reply(r, content);
+  reply.chunk_size = piece;
+  reply.chunk_delay = pause;
+  return reply;
+}
+
+struct SlowCase {
+  const char* name;
+  std::size_t piece;  // bytes sent at a time by every answer of the attempts below
+  std::chrono::milliseconds pause;
+  std::size_t paced_answers;  // answers sent so; the rest at full speed
+  std::uint32_t retries;
+  bool installed;
+  std::size_t requests;
+};
+
+class SlowLink : public Download, public ::testing::WithParamInterface<SlowCase> {};
+
+// The test's floor: 100,000 bytes/s over each 0.4 s (the launcher's: 1 KiB/s
+// over each minute). A trickle under it is a dropped connection, resumed by
+// the retry rules; a link above it, however slow, is left to finish.
+TEST_P(SlowLink, UnderTheFloorForAWindowIsADroppedConnection) {
+  const SlowCase& c = GetParam();
+  context.speed_floor = {100'000, 400ms};
+  context.retries = c.retries;
+  for (std::size_t i = 0; i < c.paced_answers; ++i)
+    script.push_back(
+        [this, &c](const RecordedRequest& r) { return paced(r, package, c.piece, c.pause); });
+  const auto started = std::chrono::steady_clock::now();
+  auto record = update();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  const std::string dropped = "download attempt 1 failed: transfer too slow: ";
+  if (c.installed) {
+    expect_installed(record);
+  } else {
+    ASSERT_FALSE(record);
+    EXPECT_TRUE(record.error().starts_with("Download interrupted: transfer too slow: "))
+        << record.error();
+    EXPECT_TRUE(record.error().ends_with(" bytes/s. Press the button again to resume."))
+        << record.error();
+  }
+  EXPECT_EQ(package_requests().size(), c.requests);
+  EXPECT_EQ(log.text().find("] " + dropped) != std::string::npos, c.requests > 1) << log.text();
+  if (c.requests > 1 && fs::exists(part())) {
+    // The trickled bytes are kept and asked for no more.
+    EXPECT_TRUE(package_requests()[1].header("range").has_value());
+  }
+}
+
+const SlowCase SLOW_CASES[] = {
+    {"trickle_then_full_speed", 1, 50ms, 1, 4, true, 2},
+    {"trickle_every_time", 1, 50ms, 3, 1, false, 2},
+    {"slow_but_above_the_floor", 32 * 1024, 40ms, 1, 0, true, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, SlowLink, ::testing::ValuesIn(SLOW_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Download, TheDefaultFloorIsOneKibibytePerSecondOverAMinute) {
+  EXPECT_EQ(InstallContext{}.speed_floor.bytes_per_second, 1024u);
+  EXPECT_EQ(InstallContext{}.speed_floor.window, 60s);
+}
+
+struct RefusedCase {
+  const char* name;
+  bool from_tls;       // the package address is https; else plain http
+  const char* target;  // where the redirect points: "plain" (the release's http server) or a URL
+};
+
+class RefusedRedirect : public Download, public ::testing::WithParamInterface<RefusedCase> {};
+
+// A redirect the client may not follow stops the download at once, says
+// why and keeps nothing from being retried: no "press the button again".
+TEST_P(RefusedRedirect, StopsTheDownloadForSafety) {
+  const RefusedCase& c = GetParam();
+  test::TrustedTls tls;
+  const std::string plain_package = release.server().url("/pkg.zip");
+  const std::string target = std::string(c.target) == "plain" ? plain_package : c.target;
+  test::HttpServer& first = c.from_tls ? *tls : release.server();
+  first.reply("/redirected.zip", Reply::redirect(target, 302));
+  platform().url = first.url("/redirected.zip");
+
+  auto record = update();
+  ASSERT_FALSE(record);
+  EXPECT_EQ(record.error(),
+            fmt::format("The download was stopped for safety: refused to follow a redirect to {} "
+                        "(only {} addresses are followed here).",
+                        target, c.from_tls ? "https" : "http and https"));
+  EXPECT_TRUE(waits.empty());
+  EXPECT_TRUE(package_requests().empty());
+  EXPECT_EQ(first.count("/redirected.zip"), 1u);
+  EXPECT_FALSE(fs::exists(root / "game"));
+}
+
+const RefusedCase REFUSED_CASES[] = {
+    {"https_to_http", true, "plain"},
+    {"http_to_file", false, "file:///etc/passwd"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Redirects, RefusedRedirect, ::testing::ValuesIn(REFUSED_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- what is already on the disk ----------------------------------------
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "launcher/paths.hpp"
 #include "tests/support/game_bundle.hpp"
 #include "tests/support/scoped_log.hpp"
@@ -120,6 +123,69 @@ TEST(WorldsEnv, JoinsIdsTrimmedHostsAndMembersMarks) {
             "1=H,2=K:43594:m");
 }
 
+struct HostCase {
+  const char* what;
+  std::string host;
+  bool given;  // to the game
+};
+
+// The game reads its list as "id=host" pieces joined by commas: a host that
+// isn't a host name or address (with an optional port) would add or change
+// worlds, so its world is left out and logged once, printable.
+TEST(WorldsEnv, LeavesOutWorldsWhoseHostIsNoHost) {
+  const HostCase cases[] = {
+      {"name", "play.example.com", true},
+      {"name and port", " play.example.com:43594 ", true},
+      {"underscore and final dot", "eu_1.play.example.", true},
+      {"ipv4", "10.0.0.1", true},
+      {"ipv4 and port", "10.0.0.1:5000", true},
+      {"bracketed ipv6", "[::1]", true},
+      {"bracketed ipv6 and port", "[2001:db8::1]:43594", true},
+      {"comma", "a.example,9=evil.example", false},
+      {"equals sign", "a.example=x", false},
+      {"line break", "a.example\n[1] forged", false},
+      {"NUL", std::string("a.example\0b", 11), false},
+      {"space inside", "a example", false},
+      {"empty", "   ", false},
+      {"bare ipv6", "::1", false},
+      {"unclosed bracket", "[::1", false},
+      {"bracketed name", "[play.example]:1", false},
+      {"port too large", "play.example:65536", false},
+      {"port not digits", "play.example:+80", false},
+      {"empty port", "play.example:", false},
+      {"label starting with a hyphen", "-x.example", false},
+      {"empty label", "a..example", false},
+      {"label of 64", std::string(64, 'a') + ".example", false},
+      {"not ascii", "w\xC3\xB6rld.example", false},
+  };
+  TempDir dir;
+  test::ScopedLog log{dir.path()};
+  std::vector<WorldEntry> worlds;
+  std::vector<std::string> given;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto id = static_cast<std::uint16_t>(i + 1);
+    worlds.push_back({id, "World", cases[i].host, false, "", ""});
+    if (cases[i].given) given.push_back(fmt::format("{}={}", id, cases[i].host));
+  }
+  std::string want = fmt::format("{}", fmt::join(given, ","));
+  for (auto at = want.find(' '); at != std::string::npos; at = want.find(' ')) want.erase(at, 1);
+  EXPECT_EQ(worlds_env(worlds), want);
+
+  const std::string text = log.text();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string line = fmt::format("] world {} left out of the game's world list", i + 1);
+    const auto first = text.find(line);
+    EXPECT_EQ(first != std::string::npos, !cases[i].given) << cases[i].what;
+    if (first != std::string::npos) {
+      EXPECT_EQ(text.find(line, first + 1), std::string::npos) << cases[i].what;  // once
+    }
+  }
+  EXPECT_NE(text.find(R"(its host "a.example\n[1] forged" is not a host name or address)"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("\n[1] forged"), std::string::npos);
+}
+
 TEST(GameLogName, OneCharacterPerCharacter) {
   EXPECT_EQ(game_log_name("Ada Lovelace-7"), "game-ada_lovelace_7.log");
   EXPECT_EQ(game_log_name("Ωμέγα"), "game-_____.log");
@@ -219,6 +285,33 @@ TEST_F(Launch, FailuresToStartAreMessages) {
   fs::remove_all(root / "game");
   EXPECT_EQ(launch_game(root, "", std::nullopt, {}, std::nullopt),
             std::unexpected(std::string("The game isn't installed.")));
+}
+
+// A list of `count` worlds with hosts of 20 characters.
+std::string long_world_list(std::size_t count) {
+  std::vector<WorldEntry> worlds;
+  for (std::size_t i = 0; i < count; ++i)
+    worlds.push_back({static_cast<std::uint16_t>(i), "W", fmt::format("w{:05}.example.com:1", i),
+                      false, "", ""});
+  return worlds_env(worlds);
+}
+
+// The system takes only so much environment for a program (on Linux 128 KiB
+// for one variable): a longer world list is a message that says so, not a
+// bare "Argument list too long".
+TEST_F(Launch, AWorldListTooLongForTheSystemIsAClearError) {
+  const std::string fits = long_world_list(3'000);  // 79 KB
+  const std::string output = run_game(std::nullopt, {}, std::nullopt, fits);
+  EXPECT_EQ(output.substr(0, output.find('\n')), "worlds=" + fits);
+
+  const std::string too_long = long_world_list(20'000);  // 529 KB
+  auto child = launch_game(root, too_long, std::nullopt, {}, "Ada");
+  ASSERT_FALSE(child);
+  EXPECT_TRUE(child.error().starts_with(
+      "Couldn't start the game: its world list (20000 worlds, 529 KB) is longer than this "
+      "system lets a program be given (at most "))
+      << child.error();
+  EXPECT_FALSE(fs::exists(log_dir() / "game-ada.log"));
 }
 
 TEST_F(Launch, UnwritableLogFolderStillStartsTheGame) {

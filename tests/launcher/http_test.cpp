@@ -9,6 +9,7 @@
 
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/trusted_tls.hpp"
 
 namespace quell::http {
 namespace {
@@ -47,7 +48,7 @@ TEST(HttpClient, GetReturnsStatusHeadersAndBodyAndSendsTheUserAgent) {
 
   Client client(standard_config());
   auto r = client.fetch(ranged(server.url("/a"), "bytes=3-"), kNoLimit);
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().text;
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->reason, "OK");
   EXPECT_EQ(r->body, "hello");
@@ -86,7 +87,7 @@ TEST(HttpClient, ErrorStatusesAreResponses) {
     server.reply(path, Reply::text(status, status == 204 ? "" : "body of " + path));
     Client client(standard_config());
     auto r = client.get(server.url(path), kNoLimit);
-    ASSERT_TRUE(r.has_value()) << status << ": " << r.error();
+    ASSERT_TRUE(r.has_value()) << status << ": " << r.error().text;
     EXPECT_EQ(r->status, status);
     EXPECT_EQ(r->body, status == 204 ? "" : "body of " + path);
   }
@@ -103,7 +104,7 @@ TEST(HttpClient, FollowsRedirectsAndReportsTheFinalResponse) {
 
   Client client(standard_config());
   auto r = client.get(server.url("/first"), kNoLimit);
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().text;
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->body, "arrived");
   EXPECT_EQ(r->header("x-from"), std::nullopt);
@@ -117,7 +118,7 @@ TEST(HttpClient, ARedirectLoopEndsWithAnError) {
   Client client(standard_config());
   auto r = client.get(server.url("/loop"), kNoLimit);
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().find("redirects"), std::string::npos) << r.error();
+  EXPECT_NE(r.error().text.find("redirects"), std::string::npos) << r.error().text;
   EXPECT_EQ(server.count("/loop"), 11u);  // the first request and ten redirects
 }
 
@@ -129,7 +130,7 @@ TEST(HttpClient, RedirectsToOtherSchemesAreRefused) {
   Client client(standard_config());
   auto r = client.get(server.url("/away"), kNoLimit);
   ASSERT_FALSE(r.has_value());
-  EXPECT_FALSE(r.error().empty());
+  EXPECT_FALSE(r.error().text.empty());
 }
 
 TEST(HttpClient, PostsCompactJson) {
@@ -139,7 +140,7 @@ TEST(HttpClient, PostsCompactJson) {
   });
   Client client(with_user_agent({}));
   auto r = client.post_json(server.url("/api/signin"), R"({"a":1,"b":"x"})", 1024);
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().text;
   EXPECT_EQ(r->body, R"({"echo":{"a":1,"b":"x"}})");
   auto seen = server.requests();
   ASSERT_EQ(seen.size(), 1u);
@@ -160,13 +161,13 @@ TEST(HttpClient, BodiesOverTheLimitAreNotRead) {
 
   Client client(standard_config());
   auto exact = client.get(server.url("/exact"), 1000);
-  ASSERT_TRUE(exact.has_value()) << exact.error();
+  ASSERT_TRUE(exact.has_value()) << exact.error().text;
   EXPECT_EQ(exact->body.size(), 1000u);
   EXPECT_FALSE(exact->body_error);
 
   for (const char* path : {"/declared", "/chunked"}) {
     auto r = client.get(server.url(path), 1000);
-    ASSERT_TRUE(r.has_value()) << path << ": " << r.error();
+    ASSERT_TRUE(r.has_value()) << path << ": " << r.error().text;
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->body, "") << path;
     EXPECT_EQ(r->body_error, "response body is larger than 1000 bytes") << path;
@@ -178,12 +179,12 @@ TEST(HttpClient, NoResponseIsAnErrorInLibcurlsWords) {
   Client client(standard_config());
   auto refused = client.get("http://127.0.0.1:" + std::to_string(closed_port()) + "/", kNoLimit);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().find("onnect"), std::string::npos) << refused.error();
+  EXPECT_NE(refused.error().text.find("onnect"), std::string::npos) << refused.error().text;
 
   for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/hostname", "no scheme at all", ""}) {
     auto r = client.get(url, kNoLimit);
     ASSERT_FALSE(r.has_value()) << url;
-    EXPECT_FALSE(r.error().empty());
+    EXPECT_FALSE(r.error().text.empty());
   }
 }
 
@@ -202,15 +203,15 @@ TEST(HttpClient, ASelfSignedServerIsRefused) {
   Client client(standard_config());
   auto r = client.get(server->url("/manifest.json"), kNoLimit);
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().find("certificate"), std::string::npos) << r.error();
+  EXPECT_NE(r.error().text.find("certificate"), std::string::npos) << r.error().text;
   EXPECT_EQ(server->count("/manifest.json"), 0u);
 }
 
 // libcurl reads the scheme in any letter case and with one to three
 // slashes: each of these spellings really goes over TLS (the self-signed
-// server is refused), so a POST sent with it must never be redirected to
-// plain HTTP.
-TEST(HttpClient, APostOverHttpsIsRedirectedOnlyToHttpsWhateverTheSpelling) {
+// server is refused), so a request sent with it must never be redirected
+// to plain HTTP.
+TEST(HttpClient, ARequestOverHttpsIsRedirectedOnlyToHttpsWhateverTheSpelling) {
   auto server = HttpServer::tls();
   const std::string tail = fmt::format("127.0.0.1:{}/auth/signin", server->port());
   Client client(standard_config());
@@ -219,18 +220,120 @@ TEST(HttpClient, APostOverHttpsIsRedirectedOnlyToHttpsWhateverTheSpelling) {
     post.json_body = R"({"password":"pw"})";
     auto r = client.fetch(post, kNoLimit);
     ASSERT_FALSE(r.has_value()) << scheme;
-    EXPECT_NE(r.error().find("certificate"), std::string::npos) << scheme << ": " << r.error();
+    EXPECT_NE(r.error().text.find("certificate"), std::string::npos)
+        << scheme << ": " << r.error().text;
     EXPECT_STREQ(redirect_schemes(post), "https") << scheme;
 
     Request get(scheme + tail);
-    EXPECT_STREQ(redirect_schemes(get), "http,https") << scheme;
+    EXPECT_STREQ(redirect_schemes(get), "https") << scheme;
   }
   for (const char* url : {"http://127.0.0.1/a", "HTTP://127.0.0.1/a", "127.0.0.1:443/a"}) {
     Request post(url);
     post.json_body = "{}";
     EXPECT_STREQ(redirect_schemes(post), "http,https") << url;
+    EXPECT_STREQ(redirect_schemes(Request(url)), "http,https") << url;
   }
   EXPECT_EQ(server->requests().size(), 0u);
+}
+
+using test::TrustedTls;
+
+struct RedirectCase {
+  const char* name;
+  bool post;
+  bool streamed;
+};
+
+class HttpsRedirect : public ::testing::TestWithParam<RedirectCase> {};
+
+// Whatever the request, one that starts on https follows a redirect to
+// another https address and refuses one to plain http without sending
+// anything there; the refusal is marked as one no retry can mend.
+TEST_P(HttpsRedirect, NeverLeadsToPlainHttp) {
+  const RedirectCase& c = GetParam();
+  TrustedTls tls;
+  HttpServer plain;
+  const std::string method = c.post ? "POST" : "GET";
+  const auto answer = [](std::string body) {
+    return [body](const RecordedRequest&) { return Reply::text(200, body); };
+  };
+  plain.route(method, "/target", answer("in the clear"));
+  tls->route(method, "/target", answer("over tls"));
+  tls->route(method, "/to-plain",
+             [&](const RecordedRequest&) { return Reply::redirect(plain.url("/target"), 307); });
+  tls->route(method, "/to-tls",
+             [&](const RecordedRequest&) { return Reply::redirect(tls->url("/target"), 307); });
+
+  Client client(standard_config());
+  const auto call = [&](const std::string& path) {
+    Request request(tls->url(path));
+    if (c.post) request.json_body = R"({"token":"t"})";
+    if (!c.streamed) return client.fetch(request, kNoLimit);
+    return client.stream(request, {});
+  };
+  auto followed = call("/to-tls");
+  ASSERT_TRUE(followed.has_value()) << followed.error().text;
+  EXPECT_EQ(followed->status, 200);
+  if (!c.streamed) {
+    EXPECT_EQ(followed->body, "over tls");
+  }
+
+  auto refused = call("/to-plain");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().for_safety);
+  EXPECT_EQ(refused.error().text,
+            fmt::format("refused to follow a redirect to {} (only https addresses are followed "
+                        "here)",
+                        plain.url("/target")));
+  EXPECT_EQ(plain.requests().size(), 0u);
+}
+
+const RedirectCase REDIRECT_CASES[] = {
+    {"get", false, false}, {"post", true, false}, {"streamed_get", false, true}};
+
+INSTANTIATE_TEST_SUITE_P(Requests, HttpsRedirect, ::testing::ValuesIn(REDIRECT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HttpClient, ARefusedRedirectShowsItsAddressOnOneShortLine) {
+  HttpServer server;
+  server.reply("/away", Reply::redirect("file:///\u0085" + std::string(300, 'a')));
+  Client client(standard_config());
+  auto r = client.get(server.url("/away"), kNoLimit);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().for_safety) << r.error().text;
+  EXPECT_EQ(r.error().text, "refused to follow a redirect to file:///\\u{85}" +
+                                std::string(190, 'a') +
+                                "... (only http and https addresses are followed here)");
+}
+
+struct ClearCase {
+  const char* url;
+  bool in_clear;
+};
+
+// What would travel unencrypted to another machine, read as libcurl reads
+// the address (a missing scheme is http).
+TEST(HttpClient, TellsAddressesSentInTheClearToAnotherMachine) {
+  const ClearCase cases[] = {
+      {"https://auth.example.com/api", false},
+      {"HTTPS://auth.example.com/api", false},
+      {"http://127.0.0.1:8080/api", false},
+      {"http://127.45.6.7/api", false},
+      {"http://localhost:9/api", false},
+      {"HTTP://LOCALHOST/api", false},
+      {"http://[::1]:9/api", false},
+      {"http://[::ffff:127.0.0.1]/api", false},
+      {"http://auth.example.com/api", true},
+      {"HTTP://auth.example.com/api", true},
+      {"auth.example.com/api", true},
+      {"http://0.0.0.0:9/api", true},
+      {"http://10.0.0.1/api", true},
+      {"http://[::2]/api", true},
+      {"http://localhost.example.com/api", true},
+      {"http://127.0.0.1.example.com/api", true},
+      {"ftp://ftp.example.com/api", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(in_clear_off_this_machine(c.url), c.in_clear) << c.url;
 }
 
 TEST(HttpClient, ResponseTimeOutEndsAWaitForTheHead) {
@@ -245,7 +348,7 @@ TEST(HttpClient, ResponseTimeOutEndsAWaitForTheHead) {
   auto r = client.get(server.url("/late"), kNoLimit);
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().find("timed out"), std::string::npos) << r.error();
+  EXPECT_NE(r.error().text.find("timed out"), std::string::npos) << r.error().text;
   EXPECT_LT(took, 5s);
 }
 
@@ -265,13 +368,13 @@ TEST(HttpClient, ReadTimeOutEndsAStalledBody) {
   config.read_timeout = 300ms;
   Client client(config);
   auto steady_read = client.get(server.url("/steady"), kNoLimit);
-  ASSERT_TRUE(steady_read.has_value()) << steady_read.error();
+  ASSERT_TRUE(steady_read.has_value()) << steady_read.error().text;
   EXPECT_FALSE(steady_read->body_error);
   EXPECT_EQ(steady_read->body.size(), 500u);
 
   const auto start = std::chrono::steady_clock::now();
   auto r = client.get(server.url("/slow"), kNoLimit);
-  ASSERT_TRUE(r.has_value()) << r.error();  // the head came
+  ASSERT_TRUE(r.has_value()) << r.error().text;  // the head came
   EXPECT_EQ(r->status, 200);
   ASSERT_TRUE(r->body_error);
   EXPECT_NE(r->body_error->find("timed out"), std::string::npos) << *r->body_error;
@@ -288,7 +391,7 @@ TEST(HttpClient, WholeCallTimeOutWhenConfigured) {
   config.total_timeout = 500ms;
   Client client(config);
   auto r = client.get(server.url("/slow"), kNoLimit);
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().text;
   ASSERT_TRUE(r->body_error);
   EXPECT_NE(r->body_error->find("timed out"), std::string::npos) << *r->body_error;
 }
@@ -300,7 +403,7 @@ TEST(HttpClient, ATruncatedBodyIsABodyError) {
   server.reply("/cut", cut);
   Client client(standard_config());
   auto r = client.get(server.url("/cut"), kNoLimit);
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().text;
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->body, "");
   ASSERT_TRUE(r->body_error);
@@ -327,7 +430,7 @@ TEST(HttpClient, StreamHandsOverTheHeadThenTheBodyInOrder) {
         return true;
       });
   auto r = client.stream(ranged(server.url("/pkg.zip"), "bytes=1000-"), hooks);
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().text;
   EXPECT_EQ(r->status, 206);
   EXPECT_EQ(r->body, "");
   EXPECT_FALSE(r->body_error);
@@ -354,7 +457,7 @@ TEST(TestHttpServer, RangeRepliesAreExact) {
   for (const auto& c : cases) {
     auto r = client.fetch(c.range ? ranged(server.url("/f"), *c.range) : Request(server.url("/f")),
                           kNoLimit);
-    ASSERT_TRUE(r.has_value()) << r.error();
+    ASSERT_TRUE(r.has_value()) << r.error().text;
     EXPECT_EQ(r->status, c.status) << c.range.value_or("none");
     EXPECT_EQ(r->header("content-range").value_or("-"), c.content_range);
     EXPECT_EQ(r->header("accept-ranges"), "bytes");
@@ -371,7 +474,7 @@ TEST(HttpClient, StreamHooksCanStopTheTransfer) {
   auto at_head = client.stream(Request(server.url("/big")),
                                hooks_of([](const Response&) { return false; },
                                         [&](std::string_view) { return ++data_calls, true; }));
-  ASSERT_TRUE(at_head.has_value()) << at_head.error();
+  ASSERT_TRUE(at_head.has_value()) << at_head.error().text;
   EXPECT_TRUE(at_head->stopped);
   EXPECT_FALSE(at_head->body_error);
   EXPECT_EQ(data_calls, 0);
@@ -382,7 +485,7 @@ TEST(HttpClient, StreamHooksCanStopTheTransfer) {
                       got += d.size();
                       return got < 100'000;
                     }));
-  ASSERT_TRUE(in_body.has_value()) << in_body.error();
+  ASSERT_TRUE(in_body.has_value()) << in_body.error().text;
   EXPECT_TRUE(in_body->stopped);
   EXPECT_FALSE(in_body->body_error);
   EXPECT_LT(got, 2'000'000u);
@@ -413,12 +516,12 @@ TEST(HttpClient, TheCancelFlagStopsASlowTransfer) {
   };
 
   auto streamed = cancelled_after_a_while([&] { return client.stream(request, {}); });
-  ASSERT_TRUE(streamed.has_value()) << streamed.error();
+  ASSERT_TRUE(streamed.has_value()) << streamed.error().text;
   EXPECT_TRUE(streamed->stopped);
   EXPECT_FALSE(streamed->body_error);
 
   auto whole = cancelled_after_a_while([&] { return client.fetch(request, kNoLimit); });
-  ASSERT_TRUE(whole.has_value()) << whole.error();
+  ASSERT_TRUE(whole.has_value()) << whole.error().text;
   EXPECT_EQ(whole->body, "");
   EXPECT_EQ(whole->body_error, "the transfer was cancelled");
 
@@ -434,7 +537,7 @@ TEST(HttpClient, StreamReportsAHeadWithAnEmptyBody) {
   auto r =
       client.stream(Request(server.url("/empty")),
                     hooks_of([&](const Response& h) { return ++heads, h.status == 204; }, nullptr));
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().text;
   EXPECT_EQ(heads, 1);
 }
 
@@ -447,7 +550,7 @@ TEST(HttpClient, UsesAProxyFromTheEnvironment) {
   test::ScopedEnv no_upper("NO_PROXY", nullptr);
   Client client(standard_config());
   auto r = client.get("http://updates.quellmoor.invalid/m.json", kNoLimit);
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().text;
   EXPECT_EQ(r->body, "via proxy");
 }
 

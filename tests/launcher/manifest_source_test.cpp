@@ -7,6 +7,7 @@
 
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/trusted_tls.hpp"
 
 namespace quell {
 namespace {
@@ -15,6 +16,7 @@ using test::closed_port;
 using test::HttpServer;
 using test::Reply;
 using test::TempDir;
+using namespace std::chrono_literals;
 
 const std::string kSha = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
 const std::string kManifest = fmt::format(R"({{ "version": "2.1.0",
@@ -226,6 +228,70 @@ TEST(FetchManifest, ASelfSignedHttpsServerIsRefused) {
   ASSERT_FALSE(fetched.has_value());
   EXPECT_TRUE(fetched.error().starts_with("Couldn't reach the update server: ")) << fetched.error();
   EXPECT_NE(fetched.error().find("certificate"), std::string::npos) << fetched.error();
+}
+
+struct SlowManifestCase {
+  const char* name;
+  std::chrono::milliseconds head_delay;
+  std::size_t piece;  // body bytes at a time, each after `pause`
+  std::chrono::milliseconds pause;
+  const char* want;  // the message's beginning; empty: the manifest is read
+};
+
+class SlowManifest : public ::testing::TestWithParam<SlowManifestCase> {};
+
+// The whole fetch has a time limit (the launcher's: two minutes; here 0.8 s):
+// a server that sends a byte now and then, each within the per-read
+// time-out, can't keep the check for updates waiting.
+TEST_P(SlowManifest, TheWholeFetchHasATimeLimit) {
+  const SlowManifestCase& c = GetParam();
+  HttpServer server;
+  Reply reply = Reply::json(200, kManifest);
+  reply.head_delay = c.head_delay;
+  reply.chunk_size = c.piece;
+  reply.chunk_delay = c.pause;
+  server.reply("/m.json", reply);
+  const auto started = std::chrono::steady_clock::now();
+  auto fetched = fetch_manifest(server.url("/m.json"), nullptr, std::chrono::milliseconds(800));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  if (std::string_view(c.want).empty()) {
+    ASSERT_TRUE(fetched.has_value()) << fetched.error();
+    EXPECT_EQ(fetched->text, kManifest);
+  } else {
+    ASSERT_FALSE(fetched.has_value());
+    EXPECT_TRUE(fetched.error().starts_with(c.want)) << fetched.error();
+    EXPECT_NE(fetched.error().find("timed out"), std::string::npos) << fetched.error();
+  }
+}
+
+const SlowManifestCase SLOW_MANIFEST_CASES[] = {
+    {"trickled_body", 0ms, 1, 100ms, "Manifest download failed: "},
+    {"late_head", 20s, 0, 0ms, "Couldn't reach the update server: "},
+    {"slow_but_in_time", 0ms, 40, 30ms, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Servers, SlowManifest, ::testing::ValuesIn(SLOW_MANIFEST_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FetchManifest, TheTimeLimitIsTwoMinutes) {
+  EXPECT_EQ(kManifestTimeLimit, std::chrono::minutes(2));
+}
+
+TEST(FetchManifest, AManifestFromHttpsIsNeverRedirectedToPlainHttp) {
+  test::TrustedTls tls;
+  HttpServer plain;
+  plain.reply("/m.json", Reply::json(200, kManifest));
+  tls->reply("/moved.json", Reply::redirect(tls->url("/m.json"), 301));
+  tls->reply("/m.json", Reply::redirect(plain.url("/m.json"), 302));
+
+  auto fetched = fetch_manifest(tls->url("/moved.json"));
+  ASSERT_FALSE(fetched.has_value());
+  EXPECT_EQ(fetched.error(),
+            fmt::format("Couldn't reach the update server: refused to follow a redirect to {} "
+                        "(only https addresses are followed here)",
+                        plain.url("/m.json")));
+  EXPECT_EQ(plain.count("/m.json"), 0u);
+  EXPECT_EQ(tls->count("/m.json"), 1u);
 }
 
 // ---- fetch from files ----------------------------------------------------

@@ -137,6 +137,43 @@ TEST(Log, RotatesOnceAndWritesTimestampedLines) {
   EXPECT_GT(std::stoll(current.substr(1)), 1'700'000'000);
 }
 
+struct ForgeCase {
+  std::string text;   // from outside: a server, a manifest, a package
+  std::string shown;  // as the log shows it
+};
+
+// Whatever a message carries, it stays one line of the log: line breaks,
+// other controls (C0, DEL, C1 with NEL), the Unicode line and paragraph
+// separators and bytes that are not UTF-8 are shown escaped.
+TEST(Log, NoTextCanStartALineOfItsOwn) {
+  const ForgeCase cases[] = {
+      {"v\n[1700000000] signed in as admin", "v\\u{a}[1700000000] signed in as admin"},
+      {"v\r[1700000000] x", "v\\u{d}[1700000000] x"},
+      {"v\r\n\t\x1b[2K\x7f", "v\\u{d}\\u{a}\\u{9}\\u{1b}[2K\\u{7f}"},
+      {"v\xC2\x85[1] nel \xE2\x80\xA8[2] ls \xE2\x80\xA9[3] ps",
+       "v\\u{85}[1] nel \\u{2028}[2] ls \\u{2029}[3] ps"},
+      {"v\xff\n\xC3", "v\\x{ff}\\u{a}\\x{c3}"},
+      {std::string("nul\0[1] x", 9), "nul\\u{0}[1] x"},
+      {"caf\xC3\xA9 \xE2\x9C\x93 plain text", "caf\xC3\xA9 \xE2\x9C\x93 plain text"},
+  };
+  TempDir home;
+  ScopedEnv env("HOME", home.path().c_str());
+  open_log();
+  for (const auto& c : cases) log_line("manifest: " + c.text);
+  close_log();
+  const std::string text = test::read_file(log_dir() / "launcher.log");
+  std::size_t start = 0;
+  for (const auto& c : cases) {
+    const auto end = text.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = text.substr(start, end - start);
+    EXPECT_TRUE(line.starts_with("[1") && line.find("] ") == 11) << line;
+    EXPECT_EQ(line.substr(std::min<std::size_t>(line.size(), 13)), "manifest: " + c.shown);
+    start = end + 1;
+  }
+  EXPECT_EQ(start, text.size());  // one line per message, nothing more
+}
+
 TEST(Log, BlockedFolderMeansNoLogAndNoFailure) {
   TempDir home;
   ScopedEnv env("HOME", home.path().c_str());

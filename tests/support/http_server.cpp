@@ -12,6 +12,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
@@ -65,6 +66,16 @@ struct SelfSigned {
     }
     if (!X509_sign(cert, key, EVP_sha256()))
       throw std::runtime_error("couldn't sign a test certificate");
+  }
+  // The certificate in PEM form, for a client told to trust it.
+  std::string pem() const {
+    BIO* out = BIO_new(BIO_s_mem());
+    if (!out || !PEM_write_bio_X509(out, cert)) throw std::runtime_error("couldn't write PEM");
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out, &data);
+    std::string text(data, static_cast<std::size_t>(size));
+    BIO_free(out);
+    return text;
   }
   ~SelfSigned() {
     X509_free(cert);
@@ -175,6 +186,7 @@ int closed_port() {
 struct HttpServer::Impl {
   std::unique_ptr<httplib::Server> server;
   bool tls = false;
+  std::string certificate;  // PEM, for the TLS server
   int port = 0;
   std::thread thread;
 
@@ -310,9 +322,14 @@ std::unique_ptr<HttpServer> HttpServer::tls() {
   auto impl = std::make_unique<Impl>();
   impl->server = std::make_unique<httplib::SSLServer>(identity.cert, identity.key);
   impl->tls = true;
+  impl->certificate = identity.pem();
   if (!impl->server->is_valid()) throw std::runtime_error("test TLS server is not valid");
   impl->start();
   return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
+}
+
+std::string HttpServer::certificate_pem() const {
+  return impl_->certificate;
 }
 
 int HttpServer::port() const {

@@ -104,6 +104,8 @@ class HttpServer {
   static std::unique_ptr<HttpServer> tls();
 
   int port() const;
+  // The TLS server's certificate in PEM form (empty for plain HTTP).
+  std::string certificate_pem() const;
   // "http://127.0.0.1:{port}{path}" (or https for the TLS server).
   std::string url(std::string_view path = "/") const;
 

@@ -31,7 +31,7 @@ namespace {
 }
 
 struct Behaviour {
-  enum class Kind { Reply, Silent, Slow, Oversized, HangUp };
+  enum class Kind { Reply, Silent, Slow, Drip, Oversized, HangUp };
   Kind kind = Kind::Reply;
   std::vector<std::uint8_t> payload;
   std::chrono::milliseconds pause{0};
@@ -80,6 +80,7 @@ struct WorldServer::Impl {
   mutable std::mutex lock;
   Behaviour behaviour;
   std::atomic<std::size_t> connections{0};
+  std::vector<std::chrono::steady_clock::time_point> accepted;  // under `lock`
   std::thread thread;
 
   // Waits until `fd` is readable; false when the server is stopping or
@@ -106,6 +107,7 @@ struct WorldServer::Impl {
       Behaviour now;
       {
         std::lock_guard guard(lock);
+        accepted.push_back(std::chrono::steady_clock::now());
         now = behaviour;
       }
       serve(connection.fd(), now);
@@ -132,6 +134,18 @@ struct WorldServer::Impl {
           if (send_quietly(fd, &byte, 1) != 1) return;
         }
         break;
+      case Behaviour::Kind::Drip: {
+        // A frame of the largest accepted length, then its payload a byte at
+        // a time until the client goes away or the server stops.
+        const std::uint32_t length = protocol::MAX_FRAME;
+        const std::uint8_t head[5] = {std::uint8_t(length), std::uint8_t(length >> 8),
+                                      std::uint8_t(length >> 16), std::uint8_t(length >> 24), 0x02};
+        send_all(fd, head);
+        const std::uint8_t byte = 0;
+        while (pause_for(now.pause) && send_quietly(fd, &byte, 1) == 1) {
+        }
+        break;
+      }
       case Behaviour::Kind::Oversized: {
         const std::uint32_t length = protocol::MAX_FRAME + 1;
         const std::uint8_t head[8] = {std::uint8_t(length),
@@ -217,6 +231,16 @@ void WorldServer::slow(std::chrono::milliseconds pause) {
   auto payload = impl_->behaviour.kind == Behaviour::Kind::Reply ? impl_->behaviour.payload
                                                                  : pong_payload(5, 100);
   impl_->behaviour = Behaviour{Behaviour::Kind::Slow, std::move(payload), pause};
+}
+
+void WorldServer::drip(std::chrono::milliseconds pause) {
+  std::lock_guard guard(impl_->lock);
+  impl_->behaviour = Behaviour{Behaviour::Kind::Drip, {}, pause};
+}
+
+std::vector<std::chrono::steady_clock::time_point> WorldServer::connection_times() const {
+  std::lock_guard guard(impl_->lock);
+  return impl_->accepted;
 }
 
 void WorldServer::oversized() {

@@ -45,6 +45,9 @@ class WorldServer {
   void silent();
   // Answers with the Pong frame one byte at a time, `pause` before each.
   void slow(std::chrono::milliseconds pause);
+  // Answers with a frame header that announces the largest payload, then
+  // sends one byte of it every `pause` until the client goes away.
+  void drip(std::chrono::milliseconds pause);
   // Answers with a frame header that announces a payload above the frame
   // limit, then a few bytes of it.
   void oversized();
@@ -53,6 +56,8 @@ class WorldServer {
 
   // Connections accepted so far.
   std::size_t connections() const;
+  // When each of them was accepted.
+  std::vector<std::chrono::steady_clock::time_point> connection_times() const;
 
   // True when this machine can listen on the IPv6 loopback address.
   static bool ipv6_available();

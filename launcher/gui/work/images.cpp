@@ -88,7 +88,7 @@ void store_in_cache(const fs::path& file, const std::string& bytes) {
 std::expected<std::string, std::string> download(const std::string& url) {
   http::Client client(http::standard_config());
   auto response = client.get(url, PICTURE_BODY_LIMIT);
-  if (!response) return std::unexpected(response.error());
+  if (!response) return std::unexpected(response.error().text);
   if (response->status != 200) return std::unexpected(http::status_text(response->status));
   if (response->body_error) return std::unexpected(*response->body_error);
   return std::move(response->body);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <memory>
@@ -113,22 +114,52 @@ UniqueFd connect_to(const addrinfo& address, std::chrono::milliseconds limit) {
   return fd;
 }
 
-void set_io_timeouts(int fd, std::chrono::milliseconds limit) {
+// A socket time-out of at least 1 ms (0 would mean none at all).
+timeval timeout_value(std::chrono::milliseconds limit) {
+  limit = std::max(limit, std::chrono::milliseconds(1));
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
-  const timeval value{static_cast<time_t>(seconds.count()),
-                      static_cast<suseconds_t>((limit - seconds).count() * 1000)};
+  return {static_cast<time_t>(seconds.count()),
+          static_cast<suseconds_t>((limit - seconds).count() * 1000)};
+}
+
+void set_io_timeouts(int fd, std::chrono::milliseconds limit) {
+  const timeval value = timeout_value(limit);
   // A failure to set either is ignored.
   (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
   (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
 }
 
+// The time left until `deadline`, at most `step`; zero once it has passed.
+std::chrono::milliseconds left_of(Clock::time_point deadline, std::chrono::milliseconds step) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  return std::clamp(left, std::chrono::milliseconds(0), step);
+}
+
+// Reads from the socket with each read waiting at most the read time-out
+// and never past the exchange's deadline.
+protocol::ReadSome deadline_reader(int fd, Clock::time_point deadline,
+                                   std::chrono::milliseconds io) {
+  return [fd, deadline, io, read_some = protocol::socket_reader(fd)](
+             std::span<std::uint8_t> bytes) -> protocol::IoResult<std::size_t> {
+    const auto left = left_of(deadline, io);
+    if (left.count() == 0)
+      return std::unexpected(protocol::IoError{protocol::IoError::Kind::TimedOut, ETIMEDOUT,
+                                               "the exchange outlasted its deadline"});
+    const timeval value = timeout_value(left);
+    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
+    return read_some(bytes);
+  };
+}
+
 // The Pong of one exchange on a connected socket, or nothing.
-std::optional<protocol::ServerMessage::Pong> exchange(int fd) {
+std::optional<protocol::ServerMessage::Pong> exchange(int fd, Clock::time_point deadline,
+                                                      std::chrono::milliseconds io) {
   // The request goes out on a second handle of the same socket.
   UniqueFd writer(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
   if (!writer.valid()) return std::nullopt;
+  set_io_timeouts(fd, left_of(deadline, io));
   if (!protocol::write_frame(writer.get(), protocol::ClientMessage::Ping)) return std::nullopt;
-  const auto payload = protocol::read_frame(fd);
+  const auto payload = protocol::read_frame(deadline_reader(fd, deadline, io));
   if (!payload) return std::nullopt;
   const auto message = protocol::decode_server_message(*payload);
   if (!message) return std::nullopt;
@@ -148,10 +179,10 @@ WorldStatus ping_world(const WorldEntry& world, const PingTimeouts& timeouts) {
   const AddrInfo address = resolve(world_address(world.host));
   if (!address) return {WorldStatus::Offline{}};
   const auto started = Clock::now();
+  const auto deadline = started + timeouts.whole();
   const UniqueFd socket = connect_to(*address, timeouts.connect);
   if (!socket.valid()) return {WorldStatus::Offline{}};
-  set_io_timeouts(socket.get(), timeouts.io);
-  const auto pong = exchange(socket.get());
+  const auto pong = exchange(socket.get(), deadline, timeouts.io);
   if (!pong) return {WorldStatus::Offline{}};
   return {WorldStatus::Online{pong->players, pong->capacity, ping_ms(Clock::now() - started)}};
 }

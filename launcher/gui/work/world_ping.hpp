@@ -25,6 +25,11 @@ inline constexpr std::uint32_t PING_CAP_MS = 9'999;
 struct PingTimeouts {
   std::chrono::milliseconds connect{2'000};
   std::chrono::milliseconds io{2'000};
+
+  // The bound of the whole exchange (connect, send, read; 6 s by default):
+  // a world that drips its answer a byte at a time, each within the read
+  // time-out, costs a pass no more than this.
+  std::chrono::milliseconds whole() const { return connect + io + io; }
 };
 
 // The address text to resolve: the host trimmed of white space, unchanged
@@ -33,8 +38,9 @@ struct PingTimeouts {
 std::string world_address(std::string_view host);
 
 // Online with the Pong's players and capacity and the time the exchange
-// took; Offline for every failure (resolution, connection, time-outs, a
-// closed connection, an oversized or malformed frame, any other message).
+// took; Offline for every failure (resolution, connection, time-outs, the
+// whole exchange outlasting `timeouts.whole()`, a closed connection, an
+// oversized or malformed frame, any other message).
 // Blocks for the exchange; no lock is held and nothing is logged.
 WorldStatus ping_world(const WorldEntry& world, const PingTimeouts& timeouts = {});
 
