@@ -5,6 +5,9 @@
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_BENCH=ON
 //   cmake --build build/bench --target news_frame_bench
 //   xvfb-run -a build/bench/bench/news_frame_bench
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -13,10 +16,10 @@
 
 #include <fmt/format.h>
 
-#include "bench/timing.hpp"
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/frame_snapshot.hpp"
 #include "launcher/gui/pages/page_area.hpp"
+#include "launcher/gui/pages/page_bodies.hpp"
 #include "launcher/gui/toolkit/scroll_area.hpp"
 #include "launcher/gui/toolkit/window_shell.hpp"
 #include "launcher/gui/work/image_cache.hpp"
@@ -53,6 +56,24 @@ std::string megabyte_body() {
   return body;
 }
 
+// The calling thread's processor time in milliseconds: what the frame
+// itself costs, whatever else the machine is busy with.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Timing {
+  double wall = 0;  // milliseconds
+  double cpu = 0;   // milliseconds of the UI thread
+};
+
+double median(std::vector<double> v) {
+  std::ranges::sort(v);
+  return v[v.size() / 2];
+}
+
 struct Bench {
   test::TempDir home;
   test::ScopedLog log{home.path()};
@@ -77,31 +98,50 @@ struct Bench {
     snapshot.check_done = snapshot.online = true;
   }
 
-  // One frame: `before` then the page area, timed without the rasteriser.
-  double frame(const std::function<void(gui::ui::Ui&)>& before = {}) {
-    double ms = 0;
+  using Before = std::function<void(gui::ui::Ui&)>;
+  using Draw = std::function<void(gui::ui::Area&)>;
+
+  // One frame: `before`, then `draw` (the whole page area unless given)
+  // timed without the rasteriser.
+  Timing frame(const Before& before = {}, const Draw& draw = {}) {
+    Timing t;
     shell->frame([&](gui::ui::Ui& ui) {
       gui::drain_image_inbox(app->images, ui.textures());
       if (before) before(ui);
       const auto start = Clock::now();
+      const double cpu = thread_cpu_ms();
       gui::ui::Area root(ui, ui.screen());
-      gui::page_body(*app, root, kPage, snapshot);
-      ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      if (draw)
+        draw(root);
+      else
+        gui::page_body(*app, root, kPage, snapshot);
+      t.cpu = thread_cpu_ms() - cpu;
+      t.wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     });
-    return ms;
+    return t;
   }
 
-  // The median of a run of frames after the first ones settled (fonts
+  // The medians of a run of frames after the first ones settled (fonts
   // baked, pictures in, layouts kept).
-  double steady(const std::function<void(gui::ui::Ui&)>& before = {}) {
-    for (int i = 0; i < 10; ++i) frame(before);
-    return bench::median_ms(kFrames, [&] { frame(before); });
+  Timing steady(const Before& before = {}, const Draw& draw = {}) {
+    for (int i = 0; i < 10; ++i) frame(before, draw);
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < kFrames; ++i) {
+      const Timing t = frame(before, draw);
+      wall.push_back(t.wall);
+      cpu.push_back(t.cpu);
+    }
+    return {median(wall), median(cpu)};
   }
 };
 
 void scroll_to(gui::ui::Ui& ui, gui::ui::Id id, float fraction) {
   auto& state = ui.memory<gui::ui::ScrollState>(id);
   state.offset = fraction * std::max(0.0f, state.content_height - kPage.height());
+}
+
+void report(const char* what, Timing t) {
+  std::printf("%-58s %7.2f ms wall  %7.2f ms UI-thread CPU\n", what, t.wall, t.cpu);
 }
 
 }  // namespace
@@ -112,35 +152,59 @@ int main() {
   for (std::size_t i = 0; i < 10'000; ++i) news.push_back(entry(i));
 
   b.app->page = gui::Page::News;
-  std::printf("News page, 10,000 entries, first frame: %.1f ms\n", b.frame());
-  std::printf("News page, 10,000 entries, top: %.2f ms per frame\n", b.steady());
+  report("News page, 10,000 entries, first frame", b.frame());
+  report("News page, 10,000 entries, top", b.steady());
   const auto middle = [](gui::ui::Ui& ui) {
     scroll_to(ui, gui::ui::make_id("page-scroll", "news"), 0.5f);
   };
-  std::printf("News page, 10,000 entries, scrolled to the middle: %.2f ms per frame\n",
-              b.steady(middle));
+  report("News page, 10,000 entries, scrolled to the middle", b.steady(middle));
+  // The body alone, in the page's scroll area, given its input as the page
+  // area would (made outside the timing): what the page costs without the
+  // page area's copies of the list.
+  const gui::NewsInput news_input{news, 0};
+  const auto news_only = [&](gui::ui::Area& root) {
+    gui::ui::scroll_area(root, kPage, gui::ui::make_id("page-scroll", "news"), [&](gui::ui::Area& c) {
+      gui::news_body(c, kPage, *b.app, news_input, b.snapshot);
+    });
+  };
+  report("News body alone, 10,000 entries, scrolled to the middle", b.steady(middle, news_only));
   b.app->news_filter = "EVENT";
-  std::printf("News page, 10,000 entries, one tag chosen: %.2f ms per frame\n", b.steady());
+  report("News page, 10,000 entries, one tag chosen", b.steady());
   b.app->news_filter.reset();
+  b.app->page = gui::Page::PatchNotes;
+  report("Patch notes page (the page area's copy of 10,000 entries)", b.steady());
   b.app->page = gui::Page::Home;
-  std::printf("Home page, 10,000 entries: %.2f ms per frame\n", b.steady());
+  report("Home page, 10,000 entries", b.steady());
 
-  std::printf("copy of the manifest with 10,000 entries (the snapshot's): %.2f ms\n",
-              bench::median_ms(21, [&] { Manifest copy = *b.snapshot.manifest; (void)copy; }));
+  std::vector<double> copies;
+  for (int i = 0; i < 21; ++i) {
+    const double start = thread_cpu_ms();
+    const Manifest copy = *b.snapshot.manifest;
+    copies.push_back(thread_cpu_ms() - start);
+  }
+  std::printf("%-58s %7.2f ms UI-thread CPU\n", "copy of the manifest with 10,000 entries (the snapshot's)",
+              median(copies));
 
   news.resize(8);
   news[0].body = megabyte_body();
   news[0].teaser.clear();
   b.app->page = gui::Page::News;
-  std::printf("News page with a 1 MiB body among 8 entries: %.2f ms per frame\n", b.steady());
+  report("News page with a 1 MiB body among 8 entries", b.steady());
   b.app->open_article = 0;
-  std::printf("article, 1 MiB body, first frame (lays it out): %.1f ms\n", b.frame());
-  std::printf("article, 1 MiB body, top: %.2f ms per frame\n", b.steady());
+  report("article, 1 MiB body, first frame (lays it out)", b.frame());
+  report("article, 1 MiB body, top", b.steady());
   const auto article_middle = [](gui::ui::Ui& ui) {
     scroll_to(ui, gui::ui::make_id("article-scroll", 0), 0.5f);
   };
-  std::printf("article, 1 MiB body, scrolled to the middle: %.2f ms per frame\n",
-              b.steady(article_middle));
+  report("article, 1 MiB body, scrolled to the middle", b.steady(article_middle));
+  const gui::ArticleInput article_input{news[0], 0, 0, news};
+  const auto article_only = [&](gui::ui::Area& root) {
+    gui::ui::scroll_area(root, kPage, gui::ui::make_id("article-scroll", 0), [&](gui::ui::Area& c) {
+      gui::article_body(c, kPage, *b.app, article_input);
+    });
+  };
+  report("article body alone, 1 MiB body, scrolled to the middle",
+         b.steady(article_middle, article_only));
   gui::release_images(b.app->images, b.shell->ui().textures());
   return 0;
 }

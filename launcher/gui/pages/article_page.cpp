@@ -39,12 +39,14 @@ constexpr float kMoreRowHeight = 236;
 constexpr float kMoreCardHeight = 226;
 constexpr float kMorePicture = 120;
 
-// The laid-out paragraphs of the article on show.
+// The laid-out paragraphs of the article on show, with the texts they
+// were made from.
 struct ParagraphCache {
   std::size_t index = 0;
   float width = 0;
   std::uint64_t generation = 0;
-  std::vector<std::string> texts;
+  std::string body;
+  std::string teaser;
   std::vector<ui::TextLayout> layouts;
 };
 
@@ -55,16 +57,19 @@ ui::TextFormat paragraph_format(bool lead) {
   return f;
 }
 
+// The paragraphs' layouts, made again only when the article, its text, the
+// width or the font atlas changed.
 const std::vector<ui::TextLayout>& paragraph_layouts(ui::Ui& ui, std::size_t index, float width,
-                                                     std::vector<std::string> texts) {
+                                                     const NewsItem& item) {
   auto& cache = ui.memory<ParagraphCache>(ui::make_id("article-paragraphs"));
   const std::uint64_t generation = ui.fonts().generation();
   if (cache.index == index && cache.width == width && cache.generation == generation &&
-      cache.texts == texts && cache.layouts.size() == texts.size())
+      cache.body == item.body && cache.teaser == item.teaser && !cache.layouts.empty())
     return cache.layouts;
-  cache = {index, width, generation, std::move(texts), {}};
-  for (std::size_t i = 0; i < cache.texts.size(); ++i) {
-    cache.layouts.push_back(ui::layout_text(ui.fonts(), cache.texts[i], paragraph_format(i == 0),
+  cache = {index, width, generation, item.body, item.teaser, {}};
+  const std::vector<std::string> texts = article_paragraphs(item);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    cache.layouts.push_back(ui::layout_text(ui.fonts(), texts[i], paragraph_format(i == 0),
                                             {.max_width = width, .max_rows = 0}));
   }
   return cache.layouts;
@@ -123,8 +128,7 @@ void title_block(ui::Area& area, Rect page, Rect row, const NewsItem& item, floa
 }
 
 void paragraphs(ui::Area& area, Rect page, const ArticleInput& input, float text_width) {
-  const auto& layouts =
-      paragraph_layouts(area.ui(), input.index, text_width, article_paragraphs(input.item));
+  const auto& layouts = paragraph_layouts(area.ui(), input.index, text_width, input.item);
   for (const ui::TextLayout& layout : layouts) {
     const Rect row = area.allocate({page.width(), layout.size.y + kParagraphGap});
     paint_visible(area, layout, {row.left() + kTextLeft, row.top()});

@@ -50,6 +50,13 @@ std::string tag_label(std::string_view category) {
   if (label.empty()) return "NEWS";
   std::ranges::replace(label, '_', ' ');
   std::ranges::replace(label, '-', ' ');
+  // Plain ASCII (nearly every category) upper-cases the same without the
+  // Unicode tables: a long list's labels are made every frame.
+  if (std::ranges::all_of(label, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    for (char& c : label)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return label;
+  }
   return ui::to_upper(label);
 }
 
