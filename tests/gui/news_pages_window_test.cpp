@@ -126,5 +126,29 @@ TEST_F(NewsPages, AListOfThousandsAsksOnlyForThePicturesInView) {
   EXPECT_LT(app_->images.slots.size(), 40u);
 }
 
+// The home banner's call to action on a 1188 × 620 page: the built-in
+// headline and two-row pitch put it 300 points down.
+constexpr ui::Vec2 kCallToAction{250, 323};
+
+TEST_F(NewsPages, TheCallToActionOpensTheFeaturedEntryOrFollowsItsLink) {
+  app_->page = Page::Home;
+  app_->sign_in.open = false;
+  news() = {entry("First", "Text."), entry("Fair", "The fair is back.")};
+  news()[1].featured = true;
+  click(kCallToAction);
+  EXPECT_EQ(app_->page, Page::News);
+  EXPECT_EQ(app_->open_article, 1u);
+
+  app_->page = Page::Home;
+  app_->open_article.reset();
+  snapshot_.manifest->hero = Hero{std::nullopt, "", "", "", std::string("page:worlds")};
+  step({1000, 600}, false);
+  // The hero's empty subtitle shows no pitch: the block is shorter and,
+  // kept to the banner's bottom, puts the buttons at 312.
+  click({250, 335});
+  EXPECT_EQ(app_->page, Page::Worlds);
+  EXPECT_FALSE(app_->open_article);
+}
+
 }  // namespace
 }  // namespace quell::gui::test

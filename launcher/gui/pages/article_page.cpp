@@ -57,11 +57,15 @@ ui::TextFormat paragraph_format(bool lead) {
   return f;
 }
 
+ui::Id paragraph_cache_id() {
+  return ui::make_id("article-paragraphs");
+}
+
 // The paragraphs' layouts, made again only when the article, its text, the
 // width or the font atlas changed.
 const std::vector<ui::TextLayout>& paragraph_layouts(ui::Ui& ui, std::size_t index, float width,
                                                      const NewsItem& item) {
-  auto& cache = ui.memory<ParagraphCache>(ui::make_id("article-paragraphs"));
+  auto& cache = ui.memory<ParagraphCache>(paragraph_cache_id());
   const std::uint64_t generation = ui.fonts().generation();
   if (cache.index == index && cache.width == width && cache.generation == generation &&
       cache.body == item.body && cache.teaser == item.teaser && !cache.layouts.empty())
@@ -158,6 +162,11 @@ void more_news_cards(App& app, ui::Area& area, Rect page, const ArticleInput& in
 }
 
 }  // namespace
+
+void forget_article_layouts(ui::Ui& ui) {
+  auto& cache = ui.memory<ParagraphCache>(paragraph_cache_id());
+  if (!cache.layouts.empty()) cache = {};
+}
 
 void article_body(ui::Area& area, ui::Rect page, App& app, const ArticleInput& input) {
   const Rect row = banner(app, area, page, input);

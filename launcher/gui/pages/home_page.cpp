@@ -270,6 +270,7 @@ void quick_tiles(App& app, ui::Area& area, Rect page, const FrameSnapshot& snaps
 
 void home_body(ui::Area& area, ui::Rect page, App& app, const HomeInput& input,
                const FrameSnapshot& snapshot) {
+  forget_article_layouts(area.ui());
   const Rect banner = area.allocate({page.width(), banner_height(page.height())});
   banner_picture(app, area, banner, banner_texts(input.hero));
   const float panel_width = featured_panel_width(page.width(), input.featured.has_value());

@@ -31,6 +31,10 @@ bool news_card(App& app, ui::Area& area, ui::Rect rect, const NewsItem& item, st
 // in the browser without changing the window.
 void open_news_item(App& app, const NewsItem& item, std::size_t index);
 
+// Lets go of the laid-out paragraphs the article view keeps (those of a long
+// article are large), once no article is shown.
+void forget_article_layouts(ui::Ui& ui);
+
 // The application's fields a page switch (section links, tiles) changes.
 PageSwitch page_switch_of(App& app);
 

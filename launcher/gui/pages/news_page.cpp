@@ -179,6 +179,7 @@ void grid(App& app, ui::Area& area, Rect page, const std::vector<NewsItem>& news
 
 void news_body(ui::Area& area, ui::Rect page, App& app, const NewsInput& input,
                const FrameSnapshot& snapshot) {
+  forget_article_layouts(area.ui());
   const std::vector<NewsItem>& news = input.news;
   const Rect header_row = area.allocate({page.width(), kHeaderHeight});
   header(area, header_row);
