@@ -191,7 +191,15 @@ int main() {
   b.app->page = gui::Page::News;
   report("News page with a 1 MiB body among 8 entries", b.steady());
   b.app->open_article = 0;
-  report("article, 1 MiB body, first frame (lays it out)", b.frame());
+  report("article, 1 MiB body, first frame", b.frame());
+  // While the paragraphs out of view are laid out, a few milliseconds' worth
+  // per frame: the slowest of those frames.
+  Timing worst;
+  for (int i = 0; i < 200; ++i) {
+    const Timing t = b.frame();
+    worst = {std::max(worst.wall, t.wall), std::max(worst.cpu, t.cpu)};
+  }
+  report("article, 1 MiB body, slowest of the next 200 frames", worst);
   report("article, 1 MiB body, top", b.steady());
   const auto article_middle = [](gui::ui::Ui& ui) {
     scroll_to(ui, gui::ui::make_id("article-scroll", 0), 0.5f);

@@ -2,10 +2,14 @@
 // the paragraphs, the link to the website and more news.
 //
 // The paragraphs' layouts are kept from frame to frame while the article,
-// its text, the width and the font atlas stay the same, and only the glyphs
-// in view are painted: an article of megabytes is laid out once and then
-// costs what shows of it.
+// its text, the width and the font atlas stay the same; those in view are
+// made at once and the others a few milliseconds' worth per frame, and only
+// the glyphs in view are painted: an article of megabytes opens without a
+// stall and then costs what shows of it.
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,16 +42,23 @@ constexpr float kMoreGap = 18;
 constexpr float kMoreRowHeight = 236;
 constexpr float kMoreCardHeight = 226;
 constexpr float kMorePicture = 120;
+// How long a frame spends laying out paragraphs not yet in view.
+constexpr std::chrono::microseconds kLayoutBudget{4000};
 
-// The laid-out paragraphs of the article on show, with the texts they
-// were made from.
+// The article's paragraphs with the layouts made of them so far, and the
+// texts they come from. Paragraphs in view are laid out at once, the rest a
+// few milliseconds' worth per frame, so opening an article of megabytes
+// does not stall the window; until then a paragraph takes an estimated
+// height.
 struct ParagraphCache {
   std::size_t index = 0;
   float width = 0;
   std::uint64_t generation = 0;
   std::string body;
   std::string teaser;
-  std::vector<ui::TextLayout> layouts;
+  std::vector<std::string> texts;
+  std::vector<std::optional<ui::TextLayout>> layouts;
+  std::size_t next = 0;  // paragraphs before it are all laid out
 };
 
 ui::TextFormat paragraph_format(bool lead) {
@@ -61,22 +72,44 @@ ui::Id paragraph_cache_id() {
   return ui::make_id("article-paragraphs");
 }
 
-// The paragraphs' layouts, made again only when the article, its text, the
+// The cache for this article, emptied when the article, its text, the
 // width or the font atlas changed.
-const std::vector<ui::TextLayout>& paragraph_layouts(ui::Ui& ui, std::size_t index, float width,
-                                                     const NewsItem& item) {
+ParagraphCache& paragraph_cache(ui::Ui& ui, std::size_t index, float width, const NewsItem& item) {
   auto& cache = ui.memory<ParagraphCache>(paragraph_cache_id());
   const std::uint64_t generation = ui.fonts().generation();
   if (cache.index == index && cache.width == width && cache.generation == generation &&
-      cache.body == item.body && cache.teaser == item.teaser && !cache.layouts.empty())
-    return cache.layouts;
-  cache = {index, width, generation, item.body, item.teaser, {}};
-  const std::vector<std::string> texts = article_paragraphs(item);
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    cache.layouts.push_back(ui::layout_text(ui.fonts(), texts[i], paragraph_format(i == 0),
-                                            {.max_width = width, .max_rows = 0}));
+      cache.body == item.body && cache.teaser == item.teaser && !cache.texts.empty())
+    return cache;
+  cache = {index, width, generation, item.body, item.teaser, article_paragraphs(item), {}, 0};
+  cache.layouts.resize(cache.texts.size());
+  return cache;
+}
+
+const ui::TextLayout& laid_out(ui::Ui& ui, ParagraphCache& cache, std::size_t i) {
+  if (!cache.layouts[i]) {
+    cache.layouts[i] = ui::layout_text(ui.fonts(), cache.texts[i], paragraph_format(i == 0),
+                                       {.max_width = cache.width, .max_rows = 0});
   }
-  return cache.layouts;
+  return *cache.layouts[i];
+}
+
+// A paragraph's height before it is laid out: its bytes at a typical glyph
+// width, in rows of its line height.
+float estimated_height(const ParagraphCache& cache, std::size_t i) {
+  const ui::TextFormat f = paragraph_format(i == 0);
+  const float typical_glyph = 0.48f * f.font.size;
+  const float rows = std::ceil(static_cast<float>(cache.texts[i].size()) * typical_glyph /
+                               std::max(cache.width, 10.0f));
+  return std::max(rows, 1.0f) * *f.line_height;
+}
+
+// Lays out paragraphs in order for up to `budget`; whether any is left.
+bool lay_out_more(ui::Ui& ui, ParagraphCache& cache, std::chrono::microseconds budget) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  while (cache.next < cache.texts.size() && std::chrono::steady_clock::now() < until)
+    laid_out(ui, cache, cache.next++);
+  while (cache.next < cache.texts.size() && cache.layouts[cache.next]) ++cache.next;
+  return cache.next < cache.texts.size();
 }
 
 // Paints the glyphs of `layout` at `pos` that fall inside the area's clip
@@ -132,11 +165,17 @@ void title_block(ui::Area& area, Rect page, Rect row, const NewsItem& item, floa
 }
 
 void paragraphs(ui::Area& area, Rect page, const ArticleInput& input, float text_width) {
-  const auto& layouts = paragraph_layouts(area.ui(), input.index, text_width, input.item);
-  for (const ui::TextLayout& layout : layouts) {
-    const Rect row = area.allocate({page.width(), layout.size.y + kParagraphGap});
-    paint_visible(area, layout, {row.left() + kTextLeft, row.top()});
+  ui::Ui& ui = area.ui();
+  ParagraphCache& cache = paragraph_cache(ui, input.index, text_width, input.item);
+  const Rect clip = area.clip();
+  for (std::size_t i = 0; i < cache.texts.size(); ++i) {
+    const float top = area.cursor().y;
+    float height = cache.layouts[i] ? cache.layouts[i]->size.y : estimated_height(cache, i);
+    if (top <= clip.bottom() && top + height >= clip.top()) height = laid_out(ui, cache, i).size.y;
+    const Rect row = area.allocate({page.width(), height + kParagraphGap});
+    if (cache.layouts[i]) paint_visible(area, *cache.layouts[i], {row.left() + kTextLeft, row.top()});
   }
+  if (lay_out_more(ui, cache, kLayoutBudget)) ui.request_repaint();
 }
 
 void more_news_cards(App& app, ui::Area& area, Rect page, const ArticleInput& input) {
@@ -165,7 +204,7 @@ void more_news_cards(App& app, ui::Area& area, Rect page, const ArticleInput& in
 
 void forget_article_layouts(ui::Ui& ui) {
   auto& cache = ui.memory<ParagraphCache>(paragraph_cache_id());
-  if (!cache.layouts.empty()) cache = {};
+  if (!cache.texts.empty()) cache = {};
 }
 
 void article_body(ui::Area& area, ui::Rect page, App& app, const ArticleInput& input) {
