@@ -126,6 +126,31 @@ TEST_F(NewsPages, AListOfThousandsAsksOnlyForThePicturesInView) {
   EXPECT_LT(app_->images.slots.size(), 40u);
 }
 
+TEST_F(NewsPages, ALongArticleSettlesAndItsEndCanBeReached) {
+  std::string body;
+  for (int i = 0; i < 3000; ++i)
+    body += fmt::format("Paragraph {} of the long road, with a few more words to wrap.\r\n\r\n", i);
+  news() = {entry("Long road", body, std::string("ftp://quellmoor.example/long"))};
+  app_->open_article = 0;
+  auto& scroll = scene_.ui().memory<ui::ScrollState>(ui::make_id("article-scroll", 0));
+  // Paragraphs out of view are laid out a few at a time: the height moves
+  // until every one has its real size, then stays.
+  float last = -1;
+  int still = 0;
+  for (int frame = 0; frame < 400 && still < 3; ++frame) {
+    step({1000, 600}, false);
+    still = scroll.content_height == last ? still + 1 : 0;
+    last = scroll.content_height;
+  }
+  ASSERT_EQ(still, 3) << "the article's height never settled";
+  EXPECT_GT(last, 3000 * 26.0f);
+  // At the very end the link button sits on the view's bottom edge.
+  scroll.offset = scroll.content_height;
+  step({1000, 600}, false);
+  click({92 + 40 + 115, 672 - 48 + 22});
+  EXPECT_NE(log_.text().find("not opening ftp://quellmoor.example/long"), std::string::npos);
+}
+
 // The home banner's call to action on a 1188 × 620 page: the built-in
 // headline and two-row pitch put it 300 points down.
 constexpr ui::Vec2 kCallToAction{250, 323};
