@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "tests/support/demo_news.hpp"
 #include "tests/support/zip_builder.hpp"
 
 namespace quell::test {
@@ -31,12 +32,7 @@ nlohmann::json demo_manifest(const DemoReleaseOptions& options, const std::strin
   return {
       {"version", options.version},
       {"notes", {"A local demo release of Quellmoor."}},
-      {"news", nlohmann::json::array({{{"title", "The demo release is up"},
-                                       {"date", "2024-05-01"},
-                                       {"body", "This release is served from your own machine."},
-                                       {"category", "update"},
-                                       {"teaser", "Served from 127.0.0.1."},
-                                       {"featured", true}}})},
+      {"news", demo_news()},
       {"platforms",
        {{options.platform,
          {{"url", "packages/" + package_name}, {"sha256", sha256}, {"size", size}}}}},

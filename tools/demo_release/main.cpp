@@ -55,6 +55,9 @@ struct DemoServices {
     release.server().reply("/pictures/news-1.png",
                            Reply::text(200, quell::test::png_picture(640, 360, 0x3b5f4affu),
                                        "image/png"));
+    release.server().reply("/pictures/news-2.png",
+                           Reply::text(200, quell::test::png_picture(640, 360, 0x5a4a2effu),
+                                       "image/png"));
   }
 
   void describe(nlohmann::json& m) const {
@@ -63,7 +66,6 @@ struct DemoServices {
                  {"title", "The demo realm is open"},
                  {"subtitle", "Served from your own machine"},
                  {"button_label", "Read the news"}};
-    m["news"][0]["image"] = "pictures/news-1.png";
     m["worlds"] = nlohmann::json::array();
     const char* names[] = {"Amberfall", "Greywater", "Thornreach"};
     for (std::size_t i = 0; i < worlds.size(); ++i)

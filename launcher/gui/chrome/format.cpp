@@ -42,6 +42,17 @@ std::vector<std::string_view> split_dashes(std::string_view s) {
   }
 }
 
+bool leap_year(std::uint32_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Whether the day exists in that month of that year (Gregorian calendar).
+bool real_day(std::uint32_t year, std::uint64_t month, std::uint32_t day) {
+  constexpr std::array<std::uint32_t, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const std::uint32_t last = month == 2 && leap_year(year) ? 29 : kDays[month - 1];
+  return day >= 1 && day <= last;
+}
+
 }  // namespace
 
 std::string format_date(std::string_view text) {
@@ -51,7 +62,7 @@ std::string format_date(std::string_view text) {
     const auto year = read_unsigned<std::uint32_t>(pieces[0]);
     const auto month = read_unsigned<std::uint64_t>(pieces[1]);
     const auto day = read_unsigned<std::uint32_t>(pieces[2]);
-    if (year && month && day && *month >= 1 && *month <= 12) {
+    if (year && month && day && *month >= 1 && *month <= 12 && real_day(*year, *month, *day)) {
       return fmt::format("{} {} {}", *day, kMonths[*month - 1], *year);
     }
   }

@@ -9,8 +9,9 @@
 
 namespace quell::gui {
 
-// "2025-03-07" -> "7 MAR 2025"; anything that is not such a date comes back
-// trimmed and upper-cased.
+// "2025-03-07" -> "7 MAR 2025"; anything that is not such a date, also one
+// that names no real day ("2025-02-30", "2025-03-99"), comes back trimmed
+// and upper-cased.
 std::string format_date(std::string_view text);
 // 1200000 -> "1,200,000".
 std::string group_thousands(std::uint64_t n);

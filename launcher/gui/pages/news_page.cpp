@@ -1,8 +1,208 @@
-// Not drawn yet: the page area's hand-off exists so the page can land here.
+// The News page: header, tag chips, the featured banner and the grid of
+// cards. Rows outside the scroll area's view take their place without being
+// drawn, so a list of thousands costs what the visible cards cost.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "launcher/gui/app.hpp"
+#include "launcher/gui/chrome/format.hpp"
+#include "launcher/gui/chrome/paint_helpers.hpp"
+#include "launcher/gui/pages/news_cards.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
+#include "launcher/gui/toolkit/upper_case.hpp"
 
 namespace quell::gui {
+namespace {
 
-void news_body(ui::Area&, ui::Rect, App&, const NewsInput&, const FrameSnapshot&) {}
+// The page's numbers.
+constexpr float kInset = 36;
+constexpr float kHeaderHeight = 128;
+constexpr Color kHeaderGlow = Color::premultiplied(24, 8, 4, 41);
+constexpr std::string_view kTitle = "NEWS";
+constexpr std::string_view kSubtitle = "Updates, events and dispatches from the county.";
+
+constexpr float kChipHeight = 30;
+constexpr float kChipGap = 8;
+constexpr float kChipPadding = 26;
+constexpr float kChipTextMax = 300;
+constexpr float kChipRoomKept = 260;  // the header's title side, left free of chips
+constexpr float kChipHoverSeconds = 0.12f;
+constexpr Color kChipIdle = rgb(31, 28, 25);
+constexpr Color kChipSelectedText = rgb(22, 14, 8);
+
+constexpr float kEmptyHeight = 200;
+constexpr char32_t kNewsIcon = 0xEAFD;
+
+constexpr float kBannerMinPage = 900;
+constexpr float kBannerRowHeight = 300;
+constexpr float kBannerRadius = 12;
+constexpr float kBannerHoverSeconds = 0.18f;
+constexpr char32_t kArrowIcon = 0xEA1F;
+
+constexpr float kGridGap = 18;
+constexpr float kGridRowHeight = 268;
+constexpr float kCardHeight = 250;
+constexpr float kCardPicture = 138;
+
+float unit(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
+
+void header(ui::Area& area, Rect row) {
+  const ui::Painter p = area.painter();
+  p.vgradient(row, kHeaderGlow, ui::TRANSPARENT);
+  const float x5 = row.left() + 0.05f * row.width();
+  const float y = row.bottom() - 1;
+  p.hgradient({{row.left(), y}, {x5, row.bottom()}}, ui::TRANSPARENT, Palette::accent.scaled(0.5f));
+  p.hgradient({{x5, y}, {row.left() + 0.5f * row.width(), row.bottom()}},
+              Palette::accent.scaled(0.5f), ui::TRANSPARENT);
+  paint_text(area, kTitle, display(52), Palette::text, 1, row.left() + 36, row.top() + 28, 400, 2);
+  paint_text(area, kSubtitle, body(15), Palette::subtle, 1, row.left() + 38, row.top() + 84,
+             row.width() - 72, 0);
+}
+
+void chip(App& app, ui::Area& area, Rect rect, const TagChip& chip) {
+  const ui::Id id = ui::make_id("chip", chip.text);
+  const ui::Response r = area.interact(rect, id, ui::Sense::Click);
+  const float a = area.ui().animate_bool(ui::with_salt(id, "hover"), r.hovered, kChipHoverSeconds);
+  const Color c = chip.value ? tag_color(*chip.value) : Palette::accent;
+  const ui::Painter p = area.painter();
+  const Corners round = Corners::same(kChipHeight / 2);
+  if (chip.value == app.news_filter) {
+    p.rect_filled(rect, round, c);
+    centered_text(area, rect, chip.text, cond(13), kChipSelectedText);
+  } else {
+    p.rect_filled(rect, round, kChipIdle.scaled(unit(0.6f + 0.4f * a)));
+    p.rect_stroke(rect, round, 1, mix(Palette::edge, c, unit(a)));
+    centered_text(area, rect, chip.text, cond(13), mix(Palette::muted, Palette::text, unit(a)));
+  }
+  if (r.hovered) area.ui().set_cursor(ui::Cursor::PointingHand);
+  if (r.clicked) app.news_filter = chip.value;
+}
+
+// The chip row: inside the header on the right when it fits beside the
+// title, else under the header (true: the page needs the space after it).
+bool chips(App& app, ui::Area& area, Rect page, Rect header_row, const std::vector<TagChip>& all) {
+  if (all.empty()) return false;
+  std::vector<float> widths;
+  float total = 0;
+  for (const TagChip& c : all) {
+    widths.push_back(layout_run(area, c.text, cond(13), Palette::text, 1.2f, kChipTextMax, 1).size.x +
+                     kChipPadding);
+    total += widths.back();
+  }
+  total += kChipGap * static_cast<float>(all.size() - 1);
+  const bool inside = total < page.width() - 2 * kInset - kChipRoomKept;
+  float x = inside ? page.right() - kInset - total : page.left() + kInset;
+  const float top = inside ? header_row.top() + 44 : header_row.bottom() - 8;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    chip(app, area, Rect::from_size({x, top}, {widths[i], kChipHeight}), all[i]);
+    x += widths[i] + kChipGap;
+  }
+  return !inside;
+}
+
+void featured_banner(App& app, ui::Area& area, Rect row, const NewsItem& item, std::size_t index) {
+  ui::Ui& ui = area.ui();
+  const Rect banner{{row.left() + kInset, row.top() + 6}, {row.right() - kInset, row.bottom() - 10}};
+  const ui::Id id = ui::make_id("news-banner", index);
+  const ui::Response r = area.interact(banner, id, ui::Sense::Click);
+  const float h = ui.animate_bool(ui::with_salt(id, "hover"), r.hovered, kBannerHoverSeconds);
+  const ui::Painter p = area.painter();
+  const float shadow_radius = std::min(kBannerRadius, std::min(banner.width(), banner.height()) / 2);
+  p.shadow(banner, Corners::same(shadow_radius), {{0, 6}, 24, 0, Color::premultiplied(0, 0, 0, 130)});
+  p.rect_filled(banner, Corners::same(kBannerRadius), Palette::placeholder);
+
+  const Rect picture{banner.min, {banner.left() + 0.6f * banner.width(), banner.bottom()}};
+  news_card_image(app.images, area, picture, item, index, {kBannerRadius, 0, kBannerRadius, 0},
+                  1 + 0.04f * h, static_cast<float>(ui.time()));
+  p.hgradient({{picture.left() + 0.7f * picture.width(), picture.top()}, picture.max}, ui::TRANSPARENT,
+              Palette::placeholder);
+
+  const float x = picture.right() + 8;
+  const float width = banner.right() - x - 28;
+  const std::string label = tag_label(item.category);
+  const Rect tag = pill(area, label, tag_color(label), true, x, banner.top() + 30);
+  if (!item.date.empty()) {
+    paint_text(area, format_date(item.date), cond(12.5f), Palette::subtle, 1, tag.right() + 12,
+               tag.top() + 3, 200, 1.2f);
+  }
+  const float title_top = tag.bottom() + 14;
+  const Vec2 title = paint_text(area, ui::to_upper(item.title), display(40), Palette::text, 3, x,
+                                title_top, width, 1);
+  const float summary_top = title_top + title.y + 8;
+  const auto rows = static_cast<std::uint32_t>(
+      std::clamp(std::floor((banner.bottom() - 70 - summary_top) / 21), 1.0f, 3.0f));
+  paint_text(area, summary_preview(item), body(15), Palette::muted, rows, x, summary_top, width, 0);
+
+  const Color link = mix(Palette::accent, Palette::hot, unit(h));
+  const Vec2 read = paint_text(area, "READ THE STORY", cond(14), link, 1, x, banner.bottom() - 46, 200, 1.4f);
+  paint_layout_centered(area, layout_run(area, glyph_text(kArrowIcon), icons(16), link, 0, kNoWrap, 0),
+                        {x + read.x + 14 + 4 * h, banner.bottom() - 46 + read.y / 2});
+  p.rect_stroke(banner, Corners::same(kBannerRadius), 1, mix(Palette::line, Palette::accent, unit(h)));
+  if (r.hovered) ui.set_cursor(ui::Cursor::PointingHand);
+  if (r.clicked) open_news_item(app, item, index);
+}
+
+// Whether any of the row (with its cards' shadows) lies in the area's
+// visible part.
+bool visible(const ui::Area& area, Rect row) {
+  constexpr float kShadowRoom = 40;
+  return row.bottom() + kShadowRoom >= area.clip().top() &&
+         row.top() - kShadowRoom <= area.clip().bottom();
+}
+
+void grid(App& app, ui::Area& area, Rect page, const std::vector<NewsItem>& news,
+          std::span<const std::size_t> entries) {
+  const float width = page.width() - 2 * kInset;
+  const int n = news_grid_columns(width);
+  const float card_w = (width - kGridGap * static_cast<float>(n - 1)) / static_cast<float>(n);
+  for (std::size_t first = 0; first < entries.size(); first += static_cast<std::size_t>(n)) {
+    const Rect row = area.allocate({page.width(), kGridRowHeight});
+    if (!visible(area, row)) continue;
+    const std::size_t last = std::min(entries.size(), first + static_cast<std::size_t>(n));
+    for (std::size_t k = 0; first + k < last; ++k) {
+      const std::size_t index = entries[first + k];
+      const Rect card = Rect::from_size(
+          {page.left() + kInset + static_cast<float>(k) * (card_w + kGridGap), row.top() + 6},
+          {card_w, kCardHeight});
+      if (news_card(app, area, card, news[index], index, kCardPicture))
+        open_news_item(app, news[index], index);
+    }
+  }
+  area.add_space(20);
+}
+
+}  // namespace
+
+void news_body(ui::Area& area, ui::Rect page, App& app, const NewsInput& input,
+               const FrameSnapshot& snapshot) {
+  forget_article_layouts(area.ui());
+  const std::vector<NewsItem>& news = input.news;
+  const Rect header_row = area.allocate({page.width(), kHeaderHeight});
+  header(area, header_row);
+  const std::vector<std::string> labels = tag_labels(news);
+  if (chips(app, area, page, header_row, tag_chips(labels))) area.add_space(36);
+
+  const std::vector<std::size_t> shown = shown_news(labels, app.news_filter);
+  if (shown.empty()) {
+    const Rect row = area.allocate({page.width(), kEmptyHeight});
+    const Rect box{{row.left() + kInset, row.top() + 20}, {row.right() - kInset, row.bottom() - 20}};
+    if (snapshot.manifest)
+      empty_state(area, box, kNewsIcon, "Nothing here yet", "Check back after the next update.");
+    else
+      empty_state(area, box, kNewsIcon, "No signal yet", "News arrives when the update server answers.");
+    return;
+  }
+  std::span<const std::size_t> rest = shown;
+  if (page.width() >= kBannerMinPage) {
+    const Rect row = area.allocate({page.width(), kBannerRowHeight});
+    if (visible(area, row)) featured_banner(app, area, row, news[shown.front()], shown.front());
+    rest = rest.subspan(1);
+  }
+  grid(app, area, page, news, rest);
+}
 
 }  // namespace quell::gui

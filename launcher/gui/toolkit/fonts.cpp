@@ -182,6 +182,7 @@ void Fonts::rebuild() {
   atlas_.Build();
   for (auto& [k, f] : baked_) f->Scale = 1.0f / pixels_per_point_;
   dirty_ = false;
+  ++generation_;
 }
 
 }  // namespace quell::gui::ui

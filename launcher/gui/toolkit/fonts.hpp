@@ -71,6 +71,9 @@ class Fonts {
   void rebuild();
 
   float pixels_per_point() const { return pixels_per_point_; }
+  // Counts the atlas rebuilds: a text layout kept across frames is stale
+  // once it changes (its glyphs' places in the atlas moved).
+  std::uint64_t generation() const { return generation_; }
   std::size_t baked_fonts() const { return baked_.size(); }
 
  private:
@@ -88,6 +91,7 @@ class Fonts {
   std::set<char32_t> code_points_;
   std::vector<std::uint16_t> ranges_;  // zero-terminated pairs; outlives the build
   bool dirty_ = false;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace quell::gui::ui

@@ -232,6 +232,26 @@ void Painter::image(const Texture& texture, Rect rect, Rect uv, Color tint) cons
                    im(rect.max), im(uv.min), im(uv.max), to_straight(tint));
 }
 
+void Painter::image_rounded(const Texture& texture, Rect rect, Corners radii, Rect uv, Color tint) const {
+  const Corners c = clamp_radii(rect, radii);
+  if (c.square()) {
+    image(texture, rect, uv, tint);
+    return;
+  }
+  tint = faded(tint);
+  if (!texture || tint.a == 0 || rect.empty()) return;
+  Scope s(*this);
+  if (!s) return;
+  ImDrawFlags corners = ImDrawFlags_RoundCornersNone;
+  if (c.nw > 0) corners |= ImDrawFlags_RoundCornersTopLeft;
+  if (c.ne > 0) corners |= ImDrawFlags_RoundCornersTopRight;
+  if (c.sw > 0) corners |= ImDrawFlags_RoundCornersBottomLeft;
+  if (c.se > 0) corners |= ImDrawFlags_RoundCornersBottomRight;
+  s.list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.handle)),
+                          im(rect.min), im(rect.max), im(uv.min), im(uv.max), to_straight(tint),
+                          std::max({c.nw, c.ne, c.sw, c.se}), corners);
+}
+
 void Painter::text(Vec2 pos, const TextLayout& layout, std::optional<Color> color) const {
   if (layout.glyphs.empty()) return;
   Scope s(*this);

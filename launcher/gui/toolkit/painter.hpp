@@ -56,6 +56,10 @@ class Painter {
   void polyline(std::span<const Vec2> points, float width, Color color) const;
   // A texture over `rect`, showing `uv` (0..1) of it, multiplied by `tint`.
   void image(const Texture& texture, Rect rect, Rect uv = {{0, 0}, {1, 1}}, Color tint = WHITE) const;
+  // The same with rounded corners; the rounded ones share the largest of
+  // the radii (a card's top corners, a banner's left ones).
+  void image_rounded(const Texture& texture, Rect rect, Corners radii, Rect uv = {{0, 0}, {1, 1}},
+                     Color tint = WHITE) const;
   // A laid-out text with its top-left corner at `pos`, in its own colours or
   // all in `color`.
   void text(Vec2 pos, const TextLayout& layout, std::optional<Color> color = std::nullopt) const;

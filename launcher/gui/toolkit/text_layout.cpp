@@ -27,15 +27,24 @@ struct Row {
 struct Flow {
   Fonts& fonts;
   std::span<const TextSection> sections;
+  // Each section's font and scale, looked up once rather than per glyph.
+  std::vector<ImFont*> section_fonts;
+  std::vector<float> section_scales;
+
+  Flow(Fonts& f, std::span<const TextSection> s) : fonts(f), sections(s) {
+    for (const TextSection& section : sections) {
+      section_fonts.push_back(fonts.font(section.format.font));
+      section_scales.push_back(fonts.scale(section.format.font));
+    }
+  }
 
   const TextFormat& format(std::uint16_t s) const { return sections[s].format; }
 
   Item make(char32_t cp, std::uint16_t s) const {
-    const FontId id = format(s).font;
-    ImFont* font = fonts.font(id);
+    ImFont* font = section_fonts[s];
     Item it;
     it.section = s;
-    it.scale = fonts.scale(id);
+    it.scale = section_scales[s];
     it.newline = cp == '\n';
     it.space = cp == ' ' || cp == '\t' || cp == 0x3000;
     if (it.newline) return it;
