@@ -118,9 +118,9 @@ TEST(AccountLayout, PerkColumnsAndHeadline) {
   EXPECT_EQ(perk_columns(1000), 3);
   // At a page width of 800 the headline wraps at 0.78 × 728 = 567.84.
   EXPECT_NEAR(headline_wrap(800), 567.84f, 0.01f);
-  EXPECT_EQ(headline_size(headline_wrap(800)), 50);
-  EXPECT_EQ(headline_size(599.9f), 50);
-  EXPECT_EQ(headline_size(600), 62);
+  EXPECT_EQ(account_headline_size(headline_wrap(800)), 50);
+  EXPECT_EQ(account_headline_size(599.9f), 50);
+  EXPECT_EQ(account_headline_size(600), 62);
   EXPECT_NEAR(headline_wrap(1188), 624.96f, 0.01f) << "0.56 of the inner width from 1100 on";
   EXPECT_FLOAT_EQ(headline_wrap(2000), 660);
   EXPECT_FLOAT_EQ(headline_wrap(20), 10);

@@ -54,8 +54,8 @@ TEST(BannerSizes, HeightPanelAndHeadline) {
   EXPECT_EQ(featured_panel_width(939, true), 0);
   EXPECT_EQ(featured_panel_width(940, true), 330);
   EXPECT_EQ(featured_panel_width(2000, false), 0);
-  EXPECT_EQ(headline_size(459), 54);
-  EXPECT_EQ(headline_size(460), 70);
+  EXPECT_EQ(home_headline_size(459), 54);
+  EXPECT_EQ(home_headline_size(460), 70);
 }
 
 TEST(FeaturedNews, FirstFlaggedElseFirstElseNone) {

@@ -145,8 +145,13 @@ TEST_F(PageAreaWindowTest, AnArticleBeyondAShortenedListClosesOnTheNextFrame) {
 
   app_->open_article = 0;
   snapshot_.manifest.reset();
+  snapshot_.check_done = false;
   scene_.frame([&](ui::Ui& ui) { draw(ui); });
-  EXPECT_EQ(app_->open_article, std::nullopt) << "no manifest";
+  EXPECT_EQ(app_->open_article, 0u) << "no manifest yet: the article waits for the first check";
+
+  snapshot_.check_done = true;
+  scene_.frame([&](ui::Ui& ui) { draw(ui); });
+  EXPECT_EQ(app_->open_article, std::nullopt) << "no manifest after the check";
   EXPECT_EQ(app_->page, Page::News) << "the page stays";
 }
 

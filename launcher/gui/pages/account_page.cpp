@@ -157,7 +157,7 @@ void banner(ui::Area& area, ui::Rect page, App& app, const AccountInput& input,
   const float share = text_share(w) * inner_width(w);
   const float hw = headline_wrap(w);
   const ui::TextLayout headline =
-      layout_run(area, kHeadline, display(headline_size(hw)), Palette::text, 1.5f, hw, 2);
+      layout_run(area, kHeadline, display(account_headline_size(hw)), Palette::text, 1.5f, hw, 2);
   ui::TextFormat pitch_format = text_format(body(16), Palette::muted);
   pitch_format.line_height = kPitchLineHeight;
   const ui::TextLayout pitch = ui::layout_text(
@@ -344,7 +344,7 @@ float headline_wrap(float page_width) {
   return std::max(std::min(text_share(page_width) * inner_width(page_width), 660.0f), 10.0f);
 }
 
-float headline_size(float wrap_width) {
+float account_headline_size(float wrap_width) {
   return wrap_width < 600 ? 50 : 62;
 }
 

@@ -60,7 +60,7 @@ std::string social_label(std::string_view name);
 // Perk cards per row: 3 from a page width of 1000, else 2.
 int perk_columns(float page_width);
 // The headline's size: 62 points, or 50 when its wrap width is below 600.
-float headline_size(float wrap_width);
+float account_headline_size(float wrap_width);
 // The headline's wrap width: the text column's share of the inner width,
 // at most 660 (at least 10).
 float headline_wrap(float page_width);

@@ -94,7 +94,7 @@ void banner_block(App& app, ui::Area& area, Rect page, Rect banner, const HomeIn
   const BannerTexts texts = banner_texts(input.hero);
   const float tw = std::max(std::min(page.width() - 72 - panel_width - 40, kTextMaxWidth), 10.0f);
   const ui::TextLayout headline = layout_run(area, ui::to_upper(texts.headline),
-                                             display(headline_size(tw)), Palette::text, 1.5f, tw, 2);
+                                             display(home_headline_size(tw)), Palette::text, 1.5f, tw, 2);
   ui::TextFormat pitch_format = text_format(body(16.5f), Palette::muted);
   pitch_format.line_height = 24;
   const ui::TextLayout pitch = ui::layout_text(area.ui().fonts(), texts.pitch, pitch_format,

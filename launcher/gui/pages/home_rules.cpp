@@ -65,7 +65,7 @@ float featured_panel_width(float page_width, bool has_featured) {
   return page_width >= 940 && has_featured ? 330.0f : 0.0f;
 }
 
-float headline_size(float text_width) {
+float home_headline_size(float text_width) {
   return text_width >= 460 ? 70.0f : 54.0f;
 }
 

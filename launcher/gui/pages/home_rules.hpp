@@ -32,7 +32,7 @@ float banner_height(float page_height);
 // featured entry, else 0 (no panel).
 float featured_panel_width(float page_width, bool has_featured);
 // The headline's size for the banner's text width.
-float headline_size(float text_width);
+float home_headline_size(float text_width);
 
 // What the call to action does.
 struct NoAction {

@@ -40,11 +40,15 @@ void in_scroll_area(ui::Area& area, ui::Rect page, ui::Id id, const Body& body) 
 }
 
 // Runs the body of the current page. An open article that no longer exists
-// is closed and nothing is drawn this frame.
+// is closed and nothing is drawn this frame; one opened before the first
+// manifest arrived waits for it.
 void run_body(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snapshot) {
   const Manifest* manifest = snapshot.manifest ? &*snapshot.manifest : nullptr;
   const double now = area.ui().time();
-  const std::vector<NewsItem> news = manifest ? manifest->news : std::vector<NewsItem>{};
+  // The snapshot is already this frame's copy: the bodies get their own
+  // copies below, without a second one of the whole list here.
+  static const std::vector<NewsItem> kNoNews;
+  const std::vector<NewsItem>& news = manifest ? manifest->news : kNoNews;
   switch (app.page) {
     case Page::Home: {
       if (app.sign_in.open) {
@@ -64,6 +68,9 @@ void run_body(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snap
                        [&](ui::Area& c) { news_body(c, page, app, input, snapshot); });
         return;
       }
+      // Until the first update check ends there may be no manifest yet (the
+      // start page "article" opens before it arrives): the article waits.
+      if (!manifest && !snapshot.check_done) return;
       const auto shown = article_to_show(app.open_article, manifest);
       if (!shown) {
         app.open_article.reset();
