@@ -172,6 +172,35 @@ TEST_F(InteractionTest, TextEditTakesFocusOnRequestAndSubmitsOnEnter) {
   EXPECT_FALSE(scene_.ui().has_focus(id));
 }
 
+TEST_F(InteractionTest, APasswordEditShowsABulletForEveryCharacter) {
+  // The same row painted three ways: masked, as plain bullets, as plain
+  // asterisks. The masked one must look like the bullets.
+  auto paint = [&](std::string text, bool password) {
+    return scene_.paint([&](ui::Ui& ui) {
+      ui::Area area(ui, ui.screen());
+      ui::TextEditOptions o;
+      o.password = password;
+      o.frame = false;
+      ui::text_edit(area, {{10, 10}, {300, 50}}, ui::make_id("mask"), text, o);
+    });
+  };
+  const auto masked = paint("sesame", true);
+  const auto bullets = paint("\u2022\u2022\u2022\u2022\u2022\u2022", false);
+  const auto stars = paint("******", false);
+  int differ_from_bullets = 0, differ_from_stars = 0, lit = 0;
+  for (int y = 10; y < 50; ++y) {
+    for (int x = 10; x < 300; ++x) {
+      const Pixel m = pixel(masked, x, y);
+      lit += m.r > 100;
+      differ_from_bullets += std::abs(m.r - pixel(bullets, x, y).r) > 8;
+      differ_from_stars += std::abs(m.r - pixel(stars, x, y).r) > 8;
+    }
+  }
+  EXPECT_GT(lit, 20) << "something is drawn";
+  EXPECT_EQ(differ_from_bullets, 0) << "the mask is a row of bullets";
+  EXPECT_GT(differ_from_stars, 20) << "not asterisks";
+}
+
 TEST_F(InteractionTest, AModalAboveKeepsClicksFromTheTextEditBelow) {
   std::string text;
   ui::TextEditResponse edit;

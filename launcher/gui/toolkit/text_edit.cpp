@@ -41,6 +41,29 @@ struct HiddenPointer {
   }
 };
 
+// Dear ImGui draws a masked text with the font's '*' glyph. While a masked
+// edit runs, '*' looks up the bullet instead (baked with every font), so the
+// field shows a row of bullets; the font is put back right after.
+struct BulletMask {
+  static constexpr ImWchar kStar = '*';
+  static constexpr ImWchar kBullet = 0x2022;
+  ImFont* font = nullptr;
+  ImWchar saved = 0;
+  BulletMask(ImFont* f, bool masked) {
+    if (!masked || !f || f->IndexLookup.Size <= kBullet) return;
+    const ImWchar bullet = f->IndexLookup[kBullet];
+    if (bullet == static_cast<ImWchar>(-1)) return;
+    font = f;
+    saved = f->IndexLookup[kStar];
+    f->IndexLookup[kStar] = bullet;
+  }
+  ~BulletMask() {
+    if (font) font->IndexLookup[kStar] = saved;
+  }
+  BulletMask(const BulletMask&) = delete;
+  BulletMask& operator=(const BulletMask&) = delete;
+};
+
 }  // namespace
 
 TextEditResponse text_edit(Area& area, Rect rect, Id id, std::string& text, const TextEditOptions& o) {
@@ -83,6 +106,7 @@ TextEditResponse text_edit(Area& area, Rect rect, Id id, std::string& text, cons
   {
     const bool pointer_elsewhere = ui.pointer() && rect.intersect(clip).contains(*ui.pointer()) && !out.response.hovered;
     HiddenPointer hide(pointer_elsewhere || !o.interactive);
+    BulletMask bullets(font, o.password);
     const std::string hint(o.hint);
     out.changed = ImGui::InputTextWithHint(label.c_str(), hint.c_str(), &text, flags, limit ? limit_chars : nullptr,
                                            limit ? &limit : nullptr);
