@@ -31,7 +31,11 @@ nlohmann::json demo_manifest(const DemoReleaseOptions& options, const std::strin
                              const std::string& sha256, std::uint64_t size) {
   return {
       {"version", options.version},
-      {"notes", {"A local demo release of Quellmoor."}},
+      {"notes",
+       {"A local demo release of Quellmoor.", "New: the Brackwater Fair runs for three days on the green.",
+        "Added a lantern slot to every cart.", "Fix: bridges repaired by a player remember who fixed them.",
+        "Fixed carts losing their cargo across world changes.",
+        "Rebalanced the Saltmarsh ferry prices."}},
       {"news", demo_news()},
       {"platforms",
        {{options.platform,
