@@ -5,10 +5,32 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace quell {
+
+// An incremental SHA-256: fed the bytes as they pass (written to a file,
+// read from one), finished once.
+class Sha256 {
+ public:
+  Sha256();
+  Sha256(Sha256&&) noexcept;
+  Sha256& operator=(Sha256&&) noexcept;
+  ~Sha256();
+
+  void add(const void* bytes, std::size_t length);
+  std::uint64_t bytes() const { return bytes_; }
+  // 64 lower-case hexadecimal characters; the digest starts over after.
+  std::string finish();
+  void reset();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::uint64_t bytes_ = 0;
+};
 
 // Receives the number of bytes hashed so far.
 using HashProgress = std::function<void(std::uint64_t)>;

@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include <fmt/format.h>
-#include <vector>
 
 #include "launcher/install/digest.hpp"
 #include "launcher/install/file_io.hpp"
@@ -53,6 +54,9 @@ mode_t installed_mode(std::uint32_t mode) {
   return static_cast<mode_t>((mode & 0155) | 0600);
 }
 
+// Which file on the disk a name led to.
+using FileId = std::pair<dev_t, ino_t>;
+
 // Unpacks the entries of one archive into the staging folder.
 class Unpacker {
  public:
@@ -71,7 +75,15 @@ class Unpacker {
     return check_links();
   }
 
-  const std::vector<std::string>& files() const { return files_; }
+  // The regular files written, in archive order, each with the digest of
+  // what its file holds now (a later entry that wrote the same file
+  // through another name counts, as it would read back).
+  std::vector<std::pair<std::string, std::string>> files() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(files_.size());
+    for (const auto& [relative, id] : files_) out.emplace_back(relative, digests_.at(id));
+    return out;
+  }
 
  private:
   Status entry(const ZipArchive& archive, std::uint64_t index, std::uint64_t count) {
@@ -95,8 +107,10 @@ class Unpacker {
     if (auto made = make_folders(target.parent_path()); !made) return made;
     if (is_link(entry.mode)) return make_link(*reader, target, *relative);
 
-    if (auto written = write_file(*reader, target, *relative, entry.mode); !written) return written;
-    files_.push_back(*relative);
+    auto written = write_file(*reader, target, *relative, entry.mode);
+    if (!written) return std::unexpected(written.error());
+    files_.emplace_back(*relative, written->first);
+    digests_[written->first] = std::move(written->second);
     context_.stage("Unpacking", fraction(index + 1, count));
     return {};
   }
@@ -145,14 +159,20 @@ class Unpacker {
     return {};
   }
 
-  // Streams one regular file; an existing link at its place is not
-  // followed.
-  static Status write_file(ZipEntryReader& reader, const fs::path& target,
-                           const std::string& relative, const std::optional<std::uint32_t>& mode) {
+  // Streams one regular file, hashing the bytes as they are written; an
+  // existing link at its place is not followed. The result names the file
+  // written and its digest.
+  static std::expected<std::pair<FileId, std::string>, std::string> write_file(
+      ZipEntryReader& reader, const fs::path& target, const std::string& relative,
+      const std::optional<std::uint32_t>& mode) {
     UniqueFd out(
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!out.valid())
       return std::unexpected(fmt::format("Can't write {}: {}", target.string(), errno_text()));
+    struct stat st {};
+    if (::fstat(out.get(), &st) != 0)
+      return std::unexpected(fmt::format("Can't write {}: {}", target.string(), errno_text()));
+    Sha256 digest;
     std::vector<char> buffer(COPY_CHUNK);
     for (;;) {
       auto n = reader.read(buffer.data(), buffer.size());
@@ -160,9 +180,10 @@ class Unpacker {
       if (*n == 0) break;
       if (auto w = write_all(out.get(), {buffer.data(), *n}); !w)
         return std::unexpected(fmt::format("Unpacking {} failed: {}", relative, w.error()));
+      digest.add(buffer.data(), *n);
     }
     if (mode) (void)::fchmod(out.get(), installed_mode(*mode));
-    return {};
+    return std::pair{FileId{st.st_dev, st.st_ino}, digest.finish()};
   }
 
   static Status unsafe_path(std::string_view name) {
@@ -172,7 +193,8 @@ class Unpacker {
   fs::path staging_;
   fs::path real_staging_;
   const InstallContext& context_;
-  std::vector<std::string> files_;
+  std::vector<std::pair<std::string, FileId>> files_;
+  std::map<FileId, std::string> digests_;
   std::vector<std::pair<fs::path, std::string>> links_;
 };
 
@@ -194,15 +216,14 @@ std::expected<ZipArchive, std::string> open_package(const fs::path& package) {
   return archive;
 }
 
-std::expected<std::map<std::string, std::string>, std::string> hash_files(
-    const fs::path& staging, const std::vector<std::string>& files, const InstallContext& context) {
+// The unpacked files' digests, taken as they were written, go into the
+// record one by one; a path listed twice keeps one entry.
+std::expected<std::map<std::string, std::string>, std::string> record_files(
+    const std::vector<std::pair<std::string, std::string>>& files, const InstallContext& context) {
   std::map<std::string, std::string> digests;
   for (std::size_t k = 0; k < files.size(); ++k) {
     if (context.cancelled()) return std::unexpected("Cancelled.");
-    auto digest = sha256_file(staging / files[k]);
-    if (!digest)
-      return std::unexpected(fmt::format("Can't read unpacked {}: {}", files[k], digest.error()));
-    digests[files[k]] = std::move(*digest);
+    digests[files[k].first] = files[k].second;
     context.stage("Checking files", fraction(k + 1, files.size()));
   }
   return digests;
@@ -262,7 +283,7 @@ static std::expected<InstallRecord, std::string> stage_and_swap(
                        std::string(platform_key),
                        tarn_shared::ascii_lower(archive_sha256),
                        {}};
-  auto digests = hash_files(staging, unpacker.files(), context);
+  auto digests = record_files(unpacker.files(), context);
   if (!digests) return std::unexpected(digests.error());
   record.files = std::move(*digests);
 
