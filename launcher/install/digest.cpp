@@ -65,15 +65,17 @@ std::string Sha256::finish() {
   return hex(digest, length);
 }
 
-std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file,
-                                                    const HashProgress& progress) {
+std::expected<void, std::string> hash_rest_of_file(const std::filesystem::path& file,
+                                                   Sha256& digest, const HashProgress& progress,
+                                                   const std::atomic<bool>* stop) {
   UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.valid()) return std::unexpected(errno_text());
-  Sha256 digest;
   std::vector<unsigned char> buffer(CHUNK);
   auto last_report = std::chrono::steady_clock::now();
   for (;;) {
-    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+    if (stop && stop->load(std::memory_order_relaxed)) return std::unexpected("Cancelled.");
+    const ssize_t n = ::pread(in.get(), buffer.data(), buffer.size(),
+                              static_cast<off_t>(digest.bytes()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(errno_text());
@@ -87,6 +89,14 @@ std::expected<std::string, std::string> sha256_file(const std::filesystem::path&
     }
   }
   if (progress) progress(digest.bytes());
+  return {};
+}
+
+std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file,
+                                                    const HashProgress& progress) {
+  Sha256 digest;
+  if (auto hashed = hash_rest_of_file(file, digest, progress); !hashed)
+    return std::unexpected(hashed.error());
   return digest.finish();
 }
 

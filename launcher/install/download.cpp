@@ -98,16 +98,20 @@ std::optional<std::uint64_t> range_start(const http::Response& head) {
 // Writes what arrives into the partial file through one 256 KiB buffer and
 // sends a Download event at most every 0.1 s. The buffer is written out
 // when full, and when 0.1 s have passed since the last write, so that a
-// slow download still shows its progress.
+// slow download still shows its progress. The bytes written also go to the
+// package's digest while it holds everything before them, so the package
+// is not read again to be checked.
 class PartialWriter {
  public:
   PartialWriter(UniqueFd file, std::uint64_t partial, std::uint64_t total,
-                const InstallContext& context)
+                const InstallContext& context, Sha256& digest)
       : file_(std::move(file)),
         total_(total),
         context_(context),
+        digest_(digest),
         state_(partial, Clock::now()),
         last_write_(state_.started) {
+    if (partial == 0) digest_.reset();
     buffer_.reserve(BUFFER_SIZE);
   }
 
@@ -145,7 +149,9 @@ class PartialWriter {
 
  private:
   Status write_out(std::string_view bytes) {
+    const bool in_step = digest_.bytes() == state_.done;
     if (auto written = write_all(file_.get(), bytes); !written) return written;
+    if (in_step) digest_.add(bytes.data(), bytes.size());
     const auto now = Clock::now();
     last_write_ = now;
     if (state_.add(bytes.size(), now))
@@ -156,18 +162,36 @@ class PartialWriter {
   UniqueFd file_;
   std::uint64_t total_;
   const InstallContext& context_;
+  Sha256& digest_;
   DownloadState state_;
   SteadyTime last_write_;
   std::vector<char> buffer_;
 };
 
-// Everything one download needs, fixed for all its attempts.
+// Everything one download needs, fixed for all its attempts, and the
+// digest of the partial file's first bytes, which goes on from attempt to
+// attempt.
 struct DownloadJob {
   std::string url;
   fs::path part;
   std::uint64_t size = 0;  // the manifest's; 0 when unknown
   const InstallContext& context;
+  Sha256& digest;
 };
+
+// Brings the digest up to the partial file's first `length` bytes before
+// a resumed request: read from the disk once (on the first attempt of a
+// run that resumes an earlier one's file), after that already there.
+Attempt digest_partial(const DownloadJob& job, std::uint64_t length) {
+  if (job.digest.bytes() == length) return {};
+  job.digest.reset();
+  auto hashed = hash_rest_of_file(job.part, job.digest, {}, job.context.cancel.get());
+  if (job.context.cancelled()) return fatal(std::string(CANCELLED_RESUMABLE));
+  if (!hashed) return fatal(fmt::format("Couldn't read the download: {}", hashed.error()));
+  // Longer now than when measured: the attempt sees it again.
+  if (job.digest.bytes() != length) job.digest.reset();
+  return {};
+}
 
 // Where writing starts after this answer's head (0 or the partial length),
 // or why the attempt ends.
@@ -233,6 +257,7 @@ class HttpAttempt {
     if (partial_ > 0) {
       request.headers.emplace_back("Range", fmt::format("bytes={}-", partial_));
       job_.context.say(fmt::format("Resuming download at {}...", human_size(partial_)));
+      if (auto digested = digest_partial(job_, partial_); !digested) return digested;
     }
     http::StreamHooks hooks;
     hooks.on_head = [this](const http::Response& head) { return on_head(head); };
@@ -250,7 +275,8 @@ class HttpAttempt {
     if (!offset) return stop(offset.error());
     auto file = open_partial(job_, *offset > 0);
     if (!file) return stop(file.error());
-    writer_.emplace(std::move(*file), *offset, progress_total(job_, head, *offset), job_.context);
+    writer_.emplace(std::move(*file), *offset, progress_total(job_, head, *offset), job_.context,
+                    job_.digest);
     if (job_.context.cancelled()) return stop(Failure{std::string(CANCELLED_RESUMABLE)});
     return true;
   }
@@ -330,7 +356,8 @@ Status download(const DownloadJob& job, const WaitStep& wait_step) {
 
 // A package on this machine ("file://" removed) copied into the partial
 // file: no resume and no retry.
-Status copy_local(const fs::path& source, const fs::path& part, const InstallContext& context) {
+Status copy_local(const fs::path& source, const fs::path& part, const InstallContext& context,
+                  Sha256& digest) {
   UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.valid())
     return std::unexpected(fmt::format("Can't open {}: {}", source.string(), errno_text()));
@@ -341,7 +368,7 @@ Status copy_local(const fs::path& source, const fs::path& part, const InstallCon
   if (!out.valid())
     return std::unexpected(fmt::format("Can't write {}: {}", part.string(), errno_text()));
 
-  PartialWriter writer(std::move(out), 0, total, context);
+  PartialWriter writer(std::move(out), 0, total, context, digest);
   std::vector<char> buffer(BUFFER_SIZE);
   for (;;) {
     if (context.cancelled()) return std::unexpected(std::string(CANCELLED));
@@ -371,19 +398,25 @@ bool reuse_package(const fs::path& package, std::string_view sha256,
   return false;
 }
 
-Status verify_download(const fs::path& part, std::string_view sha256,
+// Checks the digest taken while downloading; only what it lacks (all of a
+// partial file that was already whole, say) is read from the disk, and the
+// stage's fraction counts both.
+Status verify_download(const fs::path& part, std::string_view sha256, Sha256& streamed,
                        const InstallContext& context) {
   context.say("Verifying download...");
-  const std::uint64_t size = std::max<std::uint64_t>(file_length(part), 1);
+  const std::uint64_t length = file_length(part);
+  const std::uint64_t size = std::max<std::uint64_t>(length, 1);
   const HashProgress verify_progress = [&](std::uint64_t bytes) {
     context.stage("Verifying", fraction(bytes, size));
   };
-  auto digest = sha256_file(part, verify_progress);
-  if (!digest)
-    return std::unexpected(fmt::format("Couldn't read the download: {}", digest.error()));
-  if (!same_digest(*digest, sha256)) {
+  if (streamed.bytes() > length) streamed.reset();
+  auto hashed = hash_rest_of_file(part, streamed, verify_progress);
+  if (!hashed)
+    return std::unexpected(fmt::format("Couldn't read the download: {}", hashed.error()));
+  const std::string digest = streamed.finish();
+  if (!same_digest(digest, sha256)) {
     remove_quietly(part);
-    log_line(fmt::format("sha256 mismatch: expected {}, got {}", sha256, *digest));
+    log_line(fmt::format("sha256 mismatch: expected {}, got {}", sha256, digest));
     return std::unexpected(
         "Download failed verification (sha256 mismatch). It was deleted; try again, and if it "
         "keeps failing the release is broken.");
@@ -421,13 +454,15 @@ Status fetch_package(const fs::path& package, const std::string& url, const Plat
                                      ? std::string_view(url).substr(7)
                                      : std::string_view(url);
   if (auto room = check_room(part, web ? platform.size : file_length(local)); !room) return room;
-  auto done = web ? download({url, part, platform.size, context}, wait_step)
-                  : copy_local(local, part, context);
+  Sha256 digest;
+  auto done = web ? download({url, part, platform.size, context, digest}, wait_step)
+                  : copy_local(local, part, context, digest);
   if (!done) {
     if (out_of_space(done.error())) remove_quietly(part);
     return done;
   }
-  if (auto checked = verify_download(part, platform.sha256, context); !checked) return checked;
+  if (auto checked = verify_download(part, platform.sha256, digest, context); !checked)
+    return checked;
   std::error_code ec;
   fs::rename(part, package, ec);
   if (ec) return std::unexpected(fmt::format("Couldn't finalise the download: {}", ec.message()));
