@@ -17,8 +17,6 @@
 #include "launcher/http.hpp"
 #include "launcher/install/digest.hpp"
 #include "launcher/install/file_io.hpp"
-#include "launcher/install/swap.hpp"
-#include "launcher/install/unpack.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/platform/disk.hpp"
@@ -443,9 +441,24 @@ bool out_of_space(std::string_view message) {
   return message.ends_with(std::strerror(ENOSPC)) || message.ends_with(std::strerror(EDQUOT));
 }
 
-// Brings the package into `package` unless the one there already matches.
-Status fetch_package(const fs::path& package, const std::string& url, const Platform& platform,
-                     const InstallContext& context, const WaitStep& wait_step) {
+// The names the launcher gives what it downloads: "quellmoor-" and 16
+// lower-case hexadecimal digits, ".zip", and ".part" while partial.
+bool package_name(std::string_view name) {
+  constexpr std::string_view prefix = "quellmoor-";
+  if (name.ends_with(".part")) name.remove_suffix(5);
+  if (!name.starts_with(prefix) || !name.ends_with(".zip")) return false;
+  name = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  return name.size() == 16 && std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+}  // namespace
+
+std::expected<void, std::string> fetch_package(const fs::path& package, const std::string& url,
+                                               const Platform& platform,
+                                               const InstallContext& context,
+                                               const WaitStep& wait_step) {
   if (reuse_package(package, platform.sha256, context)) return {};
   fs::path part = package;
   part += ".part";
@@ -467,18 +480,6 @@ Status fetch_package(const fs::path& package, const std::string& url, const Plat
   fs::rename(part, package, ec);
   if (ec) return std::unexpected(fmt::format("Couldn't finalise the download: {}", ec.message()));
   return {};
-}
-
-// The names the launcher gives what it downloads: "quellmoor-" and 16
-// lower-case hexadecimal digits, ".zip", and ".part" while partial.
-bool package_name(std::string_view name) {
-  constexpr std::string_view prefix = "quellmoor-";
-  if (name.ends_with(".part")) name.remove_suffix(5);
-  if (!name.starts_with(prefix) || !name.ends_with(".zip")) return false;
-  name = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-  return name.size() == 16 && std::all_of(name.begin(), name.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
 }
 
 // Deletes the launcher's own older packages and partial files from
@@ -505,8 +506,6 @@ void prune_downloads(const fs::path& downloads, const fs::path& keep) {
   }
   ::closedir(listing);
 }
-
-}  // namespace
 
 DownloadState::DownloadState(std::uint64_t partial, SteadyTime now)
     : start_done(partial),
@@ -545,74 +544,6 @@ std::optional<std::string> time_left(std::uint64_t done, std::uint64_t total, do
 
 std::string package_file_name(std::string_view sha256) {
   return fmt::format("quellmoor-{}.zip", tarn_shared::ascii_lower(sha256.substr(0, 16)));
-}
-
-std::expected<InstallRecord, std::string> update_game(const fs::path& install_root,
-                                                      const Manifest& manifest,
-                                                      std::string_view location,
-                                                      std::string_view platform_key, bool force,
-                                                      const InstallContext& context,
-                                                      const WaitStep& wait_step) {
-  if (!manifest.platforms.contains(std::string(platform_key)))
-    return std::unexpected(
-        fmt::format("This release ({}) has no build for {}.", manifest.version, platform_key));
-  // One launcher at a time, from the first byte downloaded to the swap: two
-  // would write one partial file, or unpack and swap under each other.
-  std::error_code ec;
-  fs::create_directories(install_root, ec);
-  if (ec)
-    return std::unexpected(
-        fmt::format("Can't create {}: {}", install_root.string(), ec.message()));
-  const auto lock = lock_for_change(install_root);
-  if (!lock) return std::unexpected(lock.error());
-  return update_game(*lock, install_root, manifest, location, platform_key, force, context,
-                     wait_step);
-}
-
-std::expected<InstallRecord, std::string> update_game(const InstallLock& held,
-                                                      const fs::path& install_root,
-                                                      const Manifest& manifest,
-                                                      std::string_view location,
-                                                      std::string_view platform_key, bool force,
-                                                      const InstallContext& context,
-                                                      const WaitStep& wait_step) {
-  const auto found = manifest.platforms.find(std::string(platform_key));
-  if (found == manifest.platforms.end())
-    return std::unexpected(
-        fmt::format("This release ({}) has no build for {}.", manifest.version, platform_key));
-  const Platform& platform = found->second;
-
-  if (!force && !needs_update(install_root, manifest, platform_key)) {
-    context.say(fmt::format("Quellmoor {} is up to date.", manifest.version));
-    auto record = installed_version(install_root);
-    if (!record) return std::unexpected("install record vanished");
-    return *record;
-  }
-
-  const fs::path downloads = install_root / "downloads";
-  std::error_code ec;
-  fs::create_directories(downloads, ec);
-  if (ec)
-    return std::unexpected(fmt::format("Can't create {}: {}", downloads.string(), ec.message()));
-
-  const std::string url = resolve_url(location, platform.url);
-  if (names_local_from_web(location, url))
-    return std::unexpected(fmt::format(
-        "The release names a package outside the web ({}); a manifest from {} may only name "
-        "http:// or https:// packages.",
-        url, location));
-
-  context.say(fmt::format("Downloading Quellmoor {}...", manifest.version));
-  const fs::path package = downloads / package_file_name(platform.sha256);
-  if (auto fetched = fetch_package(package, url, platform, context, wait_step); !fetched)
-    return std::unexpected(fetched.error());
-
-  auto record = unpack_and_install(held, install_root, package, manifest.version, platform_key,
-                                   platform.sha256, context);
-  if (!record) return record;
-  prune_downloads(downloads, package);
-  context.say(fmt::format("Quellmoor {} installed.", manifest.version));
-  return record;
 }
 
 }  // namespace quell
