@@ -74,8 +74,8 @@ std::expected<void, std::string> hash_rest_of_file(const std::filesystem::path& 
   auto last_report = std::chrono::steady_clock::now();
   for (;;) {
     if (stop && stop->load(std::memory_order_relaxed)) return std::unexpected("Cancelled.");
-    const ssize_t n = ::pread(in.get(), buffer.data(), buffer.size(),
-                              static_cast<off_t>(digest.bytes()));
+    const ssize_t n =
+        ::pread(in.get(), buffer.data(), buffer.size(), static_cast<off_t>(digest.bytes()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(errno_text());

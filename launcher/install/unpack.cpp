@@ -11,6 +11,7 @@
 
 #include "launcher/install/digest.hpp"
 #include "launcher/install/file_io.hpp"
+#include "launcher/install/file_writers.hpp"
 #include "launcher/install/game_launch.hpp"
 #include "launcher/install/install_lock.hpp"
 #include "launcher/install/package_paths.hpp"
@@ -29,7 +30,6 @@ namespace {
 
 using Status = std::expected<void, std::string>;
 
-constexpr std::size_t COPY_CHUNK = 8192;
 constexpr std::string_view MAC_METADATA = "__MACOSX";
 
 bool is_folder_name(std::string_view name) {
@@ -47,17 +47,9 @@ bool takes_record_name(std::string_view relative) {
   return tarn_shared::ascii_lower(relative.substr(0, relative.find('/'))) == INSTALL_RECORD_FILE;
 }
 
-// What the archive asks for: group and others lose their write bits, the
-// set-user, set-group and sticky bits go, and the owner keeps read and
-// write.
-mode_t installed_mode(std::uint32_t mode) {
-  return static_cast<mode_t>((mode & 0155) | 0600);
-}
-
-// Which file on the disk a name led to.
-using FileId = std::pair<dev_t, ino_t>;
-
-// Unpacks the entries of one archive into the staging folder.
+// Unpacks the entries of one archive into the staging folder: this thread
+// walks the entries in order (names, folders, links), and the regular
+// files are written and hashed by the unpack workers.
 class Unpacker {
  public:
   Unpacker(fs::path staging, const InstallContext& context)
@@ -67,26 +59,25 @@ class Unpacker {
     if (ec) real_staging_ = normalize_path(fs::absolute(staging_, ec));
   }
 
-  Status unpack(const ZipArchive& archive) {
+  Status unpack(const ZipArchive& archive, const fs::path& package, FileId package_id) {
     const std::uint64_t count = archive.size();
-    for (std::uint64_t i = 0; i < count; ++i) {
-      if (auto done = entry(archive, i, count); !done) return done;
+    writers_.emplace(package, package_id, count, context_);
+    std::optional<std::string> failure;
+    for (std::uint64_t i = 0; i < count && !writers_->failed(); ++i) {
+      writers_->report();
+      if (auto done = entry(archive, i); !done) {
+        failure = std::move(done.error());
+        break;
+      }
     }
+    if (auto written = writers_->finish(std::move(failure)); !written) return written;
     return check_links();
   }
 
-  // The regular files written, in archive order, each with the digest of
-  // what its file holds now (a later entry that wrote the same file
-  // through another name counts, as it would read back).
-  std::vector<std::pair<std::string, std::string>> files() const {
-    std::vector<std::pair<std::string, std::string>> out;
-    out.reserve(files_.size());
-    for (const auto& [relative, id] : files_) out.emplace_back(relative, digests_.at(id));
-    return out;
-  }
+  std::vector<std::pair<std::string, std::string>> files() const { return writers_->files(); }
 
  private:
-  Status entry(const ZipArchive& archive, std::uint64_t index, std::uint64_t count) {
+  Status entry(const ZipArchive& archive, std::uint64_t index) {
     if (context_.cancelled()) return std::unexpected("Cancelled.");
     auto reader = archive.open(index);
     if (!reader) return std::unexpected(fmt::format("Corrupt package: {}", reader.error()));
@@ -106,13 +97,7 @@ class Unpacker {
     if (!stays_inside(target.parent_path())) return unsafe_path(entry.name);
     if (auto made = make_folders(target.parent_path()); !made) return made;
     if (is_link(entry.mode)) return make_link(*reader, target, *relative);
-
-    auto written = write_file(*reader, target, *relative, entry.mode);
-    if (!written) return std::unexpected(written.error());
-    files_.emplace_back(*relative, written->first);
-    digests_[written->first] = std::move(written->second);
-    context_.stage("Unpacking", fraction(index + 1, count));
-    return {};
+    return writers_->write(index, *relative, target, entry.mode);
   }
 
   // Where `path` really lies, following the links already unpacked, must
@@ -159,33 +144,6 @@ class Unpacker {
     return {};
   }
 
-  // Streams one regular file, hashing the bytes as they are written; an
-  // existing link at its place is not followed. The result names the file
-  // written and its digest.
-  static std::expected<std::pair<FileId, std::string>, std::string> write_file(
-      ZipEntryReader& reader, const fs::path& target, const std::string& relative,
-      const std::optional<std::uint32_t>& mode) {
-    UniqueFd out(
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!out.valid())
-      return std::unexpected(fmt::format("Can't write {}: {}", target.string(), errno_text()));
-    struct stat st {};
-    if (::fstat(out.get(), &st) != 0)
-      return std::unexpected(fmt::format("Can't write {}: {}", target.string(), errno_text()));
-    Sha256 digest;
-    std::vector<char> buffer(COPY_CHUNK);
-    for (;;) {
-      auto n = reader.read(buffer.data(), buffer.size());
-      if (!n) return std::unexpected(fmt::format("Unpacking {} failed: {}", relative, n.error()));
-      if (*n == 0) break;
-      if (auto w = write_all(out.get(), {buffer.data(), *n}); !w)
-        return std::unexpected(fmt::format("Unpacking {} failed: {}", relative, w.error()));
-      digest.add(buffer.data(), *n);
-    }
-    if (mode) (void)::fchmod(out.get(), installed_mode(*mode));
-    return std::pair{FileId{st.st_dev, st.st_ino}, digest.finish()};
-  }
-
   static Status unsafe_path(std::string_view name) {
     return std::unexpected(fmt::format("Package has an unsafe path: {}", name));
   }
@@ -193,8 +151,7 @@ class Unpacker {
   fs::path staging_;
   fs::path real_staging_;
   const InstallContext& context_;
-  std::vector<std::pair<std::string, FileId>> files_;
-  std::map<FileId, std::string> digests_;
+  std::optional<FileWriters> writers_;
   std::vector<std::pair<fs::path, std::string>> links_;
 };
 
@@ -207,13 +164,23 @@ Status fresh_folder(const fs::path& folder) {
   return {};
 }
 
-std::expected<ZipArchive, std::string> open_package(const fs::path& package) {
+struct OpenPackage {
+  ZipArchive archive;
+  FileId id;
+};
+
+std::expected<OpenPackage, std::string> open_package(const fs::path& package) {
   const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno_text());
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    const std::string why = errno_text();
+    if (fd >= 0) ::close(fd);
+    return std::unexpected(why);
+  }
   auto archive = ZipArchive::from_fd(fd);
   if (!archive)
     return std::unexpected(fmt::format("The package isn't a valid zip: {}", archive.error()));
-  return archive;
+  return OpenPackage{std::move(*archive), {st.st_dev, st.st_ino}};
 }
 
 // The unpacked files' digests, taken as they were written, go into the
@@ -273,9 +240,10 @@ static std::expected<InstallRecord, std::string> stage_and_swap(
 
   auto archive = open_package(package);
   if (!archive) return std::unexpected(archive.error());
-  if (auto room = check_unpacked_size(*archive, staging); !room) return std::unexpected(room.error());
+  if (auto room = check_unpacked_size(archive->archive, staging); !room)
+    return std::unexpected(room.error());
   Unpacker unpacker(staging, context);
-  if (auto unpacked = unpacker.unpack(*archive); !unpacked)
+  if (auto unpacked = unpacker.unpack(archive->archive, package, archive->id); !unpacked)
     return std::unexpected(unpacked.error());
 
   context.say("Checking files...");

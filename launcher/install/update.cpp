@@ -69,15 +69,13 @@ std::expected<InstallRecord, std::string> update_game(const fs::path& install_ro
 // The whole update. Each byte of the package is read from the network once:
 // it is written and hashed in the same pass (the check reads from the disk
 // only what a resumed run had before it). Unpacking then inflates, writes
-// and hashes each file in one pass too, and the record comes from those
-// digests; the staging folder is flushed before the swap.
-std::expected<InstallRecord, std::string> update_game(const InstallLock& held,
-                                                      const fs::path& install_root,
-                                                      const Manifest& manifest,
-                                                      std::string_view location,
-                                                      std::string_view platform_key, bool force,
-                                                      const InstallContext& context,
-                                                      const WaitStep& wait_step) {
+// and hashes each file in one pass too, several files at once on the
+// unpack workers, and the record comes from those digests; the staging
+// folder is flushed before the swap.
+std::expected<InstallRecord, std::string> update_game(
+    const InstallLock& held, const fs::path& install_root, const Manifest& manifest,
+    std::string_view location, std::string_view platform_key, bool force,
+    const InstallContext& context, const WaitStep& wait_step) {
   const auto found = manifest.platforms.find(std::string(platform_key));
   if (found == manifest.platforms.end()) return std::unexpected(no_build(manifest, platform_key));
   const Platform& platform = found->second;

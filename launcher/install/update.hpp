@@ -36,12 +36,9 @@ std::expected<InstallRecord, std::string> update_game(const std::filesystem::pat
 
 // The same, for a caller that already holds the install root's lock
 // (`update_game` above takes it for the whole call).
-std::expected<InstallRecord, std::string> update_game(const InstallLock& held,
-                                                      const std::filesystem::path& install_root,
-                                                      const Manifest& manifest,
-                                                      std::string_view location,
-                                                      std::string_view platform_key, bool force,
-                                                      const InstallContext& context,
-                                                      const WaitStep& wait_step = {});
+std::expected<InstallRecord, std::string> update_game(
+    const InstallLock& held, const std::filesystem::path& install_root, const Manifest& manifest,
+    std::string_view location, std::string_view platform_key, bool force,
+    const InstallContext& context, const WaitStep& wait_step = {});
 
 }  // namespace quell
