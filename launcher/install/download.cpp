@@ -33,6 +33,7 @@ namespace {
 using Status = std::expected<void, std::string>;
 
 constexpr std::size_t BUFFER_SIZE = 256 * 1024;
+constexpr std::uint64_t WRITE_BACK_EVERY = 8 << 20;
 constexpr auto REPORT_EVERY = 100ms;
 constexpr auto WAIT_STEP = 100ms;
 constexpr std::string_view CANCELLED = "Cancelled.";
@@ -108,7 +109,8 @@ class PartialWriter {
         context_(context),
         digest_(digest),
         state_(partial, Clock::now()),
-        last_write_(state_.started) {
+        last_write_(state_.started),
+        written_back_(partial) {
     if (partial == 0) digest_.reset();
     buffer_.reserve(BUFFER_SIZE);
   }
@@ -150,6 +152,13 @@ class PartialWriter {
     const bool in_step = digest_.bytes() == state_.done;
     if (auto written = write_all(file_.get(), bytes); !written) return written;
     if (in_step) digest_.add(bytes.data(), bytes.size());
+    // The disk starts on what has come so far, so that the flush at the end
+    // waits for little more than the last few MiB.
+    const std::uint64_t end = state_.done + bytes.size();
+    if (end - written_back_ >= WRITE_BACK_EVERY) {
+      platform::start_writeback(file_.get(), written_back_, end - written_back_);
+      written_back_ = end;
+    }
     const auto now = Clock::now();
     last_write_ = now;
     if (state_.add(bytes.size(), now))
@@ -163,6 +172,7 @@ class PartialWriter {
   Sha256& digest_;
   DownloadState state_;
   SteadyTime last_write_;
+  std::uint64_t written_back_;  // bytes before this offset are on their way to the disk
   std::vector<char> buffer_;
 };
 

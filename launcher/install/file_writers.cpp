@@ -11,6 +11,7 @@
 
 #include "launcher/install/digest.hpp"
 #include "launcher/install/file_io.hpp"
+#include "launcher/platform/disk.hpp"
 
 namespace quell {
 
@@ -21,6 +22,7 @@ namespace {
 
 // Each worker copies through one buffer of this size.
 constexpr std::size_t COPY_CHUNK = 256 * 1024;
+constexpr std::uint64_t WRITE_BACK_EVERY = 8 << 20;
 // How long the caller's thread waits at a time, so that a cancel is seen
 // well within 100 ms.
 constexpr auto POLL = 20ms;
@@ -140,6 +142,7 @@ std::expected<void, std::string> FileWriters::fill(std::size_t worker, Job& job,
   if (!reader) return std::unexpected(fmt::format("Corrupt package: {}", reader.error()));
   Sha256 digest;
   std::vector<char> buffer(COPY_CHUNK);
+  std::uint64_t written_back = 0;
   for (;;) {
     if (context_.cancelled()) return std::unexpected("Cancelled.");
     if (stopped(number)) return {};
@@ -149,7 +152,14 @@ std::expected<void, std::string> FileWriters::fill(std::size_t worker, Job& job,
     if (auto w = write_all(fd, {buffer.data(), *n}); !w)
       return std::unexpected(fmt::format("Unpacking {} failed: {}", job.relative, w.error()));
     digest.add(buffer.data(), *n);
+    // The disk starts on the file while it is written, so that the flush
+    // before the swap has little left to wait for.
+    if (digest.bytes() - written_back >= WRITE_BACK_EVERY) {
+      platform::start_writeback(fd, written_back, digest.bytes() - written_back);
+      written_back = digest.bytes();
+    }
   }
+  platform::start_writeback(fd, written_back, 0);
   if (job.mode) (void)::fchmod(fd, installed_mode(*job.mode));
   job.digest = digest.finish();
   return {};
