@@ -17,6 +17,7 @@
 #include "launcher/http.hpp"
 #include "launcher/install/digest.hpp"
 #include "launcher/install/file_io.hpp"
+#include "launcher/install/hash_thread.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/platform/disk.hpp"
@@ -94,12 +95,12 @@ std::optional<std::uint64_t> range_start(const http::Response& head) {
   return read_decimal(trim(text.substr(0, text.find('-'))));
 }
 
-// Writes what arrives into the partial file through one 256 KiB buffer and
-// sends a Download event at most every 0.1 s. The buffer is written out
-// when full, and when 0.1 s have passed since the last write, so that a
-// slow download still shows its progress. The bytes written also go to the
-// package's digest while it holds everything before them, so the package
-// is not read again to be checked.
+// Writes what arrives into the partial file through 256 KiB buffers and
+// sends a Download event at most every 0.1 s. A buffer is written out when
+// full, and when 0.1 s have passed since the last write, so that a slow
+// download still shows its progress. The bytes written also go to the
+// package's digest (while it holds everything before them), hashed on a
+// thread beside this one, so the package is not read again to be checked.
 class PartialWriter {
  public:
   PartialWriter(UniqueFd file, std::uint64_t partial, std::uint64_t total,
@@ -107,26 +108,26 @@ class PartialWriter {
       : file_(std::move(file)),
         total_(total),
         context_(context),
-        digest_(digest),
         state_(partial, Clock::now()),
         last_write_(state_.started),
-        written_back_(partial) {
-    if (partial == 0) digest_.reset();
-    buffer_.reserve(BUFFER_SIZE);
+        written_back_(partial),
+        hasher_(digest, BUFFER_SIZE) {
+    if (partial == 0) digest.reset();
+    hashing_ = digest.bytes() == partial;
   }
 
   // Bytes written to the file and still in the buffer.
-  std::uint64_t received() const { return state_.done + buffer_.size(); }
+  std::uint64_t received() const { return state_.done + fill_; }
   std::uint64_t total() const { return total_; }
 
   // The error is the system's text.
   Status take(std::string_view data) {
-    if (buffer_.empty() && data.size() >= BUFFER_SIZE) return write_out(data);
     while (!data.empty()) {
-      const std::size_t n = std::min(data.size(), BUFFER_SIZE - buffer_.size());
-      buffer_.insert(buffer_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+      const std::size_t n = std::min(data.size(), BUFFER_SIZE - fill_);
+      std::memcpy(hasher_.buffer().data() + fill_, data.data(), n);
+      fill_ += n;
       data.remove_prefix(n);
-      if (buffer_.size() == BUFFER_SIZE)
+      if (fill_ == BUFFER_SIZE)
         if (auto written = flush(); !written) return written;
     }
     if (Clock::now() - last_write_ >= REPORT_EVERY) return flush();
@@ -134,9 +135,12 @@ class PartialWriter {
   }
 
   Status flush() {
-    if (buffer_.empty()) return {};
-    auto written = write_out({buffer_.data(), buffer_.size()});
-    buffer_.clear();
+    if (fill_ == 0) return {};
+    const std::size_t length = std::exchange(fill_, 0);
+    auto written = write_out({hasher_.buffer().data(), length});
+    // What the file holds from here on is read from the disk by the check.
+    if (!written) hashing_ = false;
+    if (written && hashing_) hasher_.hand_over(length);
     return written;
   }
 
@@ -149,9 +153,7 @@ class PartialWriter {
 
  private:
   Status write_out(std::string_view bytes) {
-    const bool in_step = digest_.bytes() == state_.done;
     if (auto written = write_all(file_.get(), bytes); !written) return written;
-    if (in_step) digest_.add(bytes.data(), bytes.size());
     // The disk starts on what has come so far, so that the flush at the end
     // waits for little more than the last few MiB.
     const std::uint64_t end = state_.done + bytes.size();
@@ -169,11 +171,12 @@ class PartialWriter {
   UniqueFd file_;
   std::uint64_t total_;
   const InstallContext& context_;
-  Sha256& digest_;
   DownloadState state_;
   SteadyTime last_write_;
   std::uint64_t written_back_;  // bytes before this offset are on their way to the disk
-  std::vector<char> buffer_;
+  std::size_t fill_ = 0;        // bytes in the hasher's current buffer
+  bool hashing_ = false;
+  HashThread hasher_;  // last: it finishes the digest before the rest goes
 };
 
 // Everything one download needs, fixed for all its attempts, and the

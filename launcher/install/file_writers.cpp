@@ -11,6 +11,7 @@
 
 #include "launcher/install/digest.hpp"
 #include "launcher/install/file_io.hpp"
+#include "launcher/install/hash_thread.hpp"
 #include "launcher/platform/disk.hpp"
 
 namespace quell {
@@ -23,6 +24,8 @@ namespace {
 // Each worker copies through one buffer of this size.
 constexpr std::size_t COPY_CHUNK = 256 * 1024;
 constexpr std::uint64_t WRITE_BACK_EVERY = 8 << 20;
+// Files from this size on are hashed beside the worker.
+constexpr std::uint64_t HASH_BESIDE_FROM = 4 << 20;
 // How long the caller's thread waits at a time, so that a cancel is seen
 // well within 100 ms.
 constexpr auto POLL = 20ms;
@@ -50,7 +53,8 @@ FileWriters::FileWriters(fs::path package, FileId package_id, std::uint64_t entr
 FileWriters::~FileWriters() = default;
 
 FileWriters::Status FileWriters::write(std::uint64_t index, const std::string& relative,
-                                       const fs::path& target, std::optional<std::uint32_t> mode) {
+                                       const fs::path& target, std::optional<std::uint32_t> mode,
+                                       std::uint64_t size) {
   // Not truncated yet: the same file may still be being written by a worker
   // under another name.
   auto fd = std::make_shared<UniqueFd>(
@@ -66,7 +70,7 @@ FileWriters::Status FileWriters::write(std::uint64_t index, const std::string& r
   wait_until(2 * pool_.threads() - 1);
   if (context_.cancelled()) return std::unexpected("Cancelled.");
   const std::size_t number = jobs_.size();
-  Job* job = &jobs_.emplace_back(Job{index, relative, id, mode, {}, {}});
+  Job* job = &jobs_.emplace_back(Job{index, relative, id, mode, size, {}, {}});
   pool_.submit([this, job, number, fd](std::size_t worker) {
     run(worker, *job, number, fd->get());
     (void)fd->close();  // before the file counts as finished
@@ -141,25 +145,39 @@ std::expected<void, std::string> FileWriters::fill(std::size_t worker, Job& job,
   auto reader = (*archive)->open(job.index);
   if (!reader) return std::unexpected(fmt::format("Corrupt package: {}", reader.error()));
   Sha256 digest;
-  std::vector<char> buffer(COPY_CHUNK);
+  // A large file is hashed on a thread beside this one while the next
+  // chunk is inflated and written; small ones here, as many go at once.
+  std::optional<HashThread> hasher;
+  std::vector<char> own_buffer;
+  if (job.size >= HASH_BESIDE_FROM)
+    hasher.emplace(digest, COPY_CHUNK);
+  else
+    own_buffer.resize(COPY_CHUNK);
+  std::uint64_t written = 0;
   std::uint64_t written_back = 0;
   for (;;) {
     if (context_.cancelled()) return std::unexpected("Cancelled.");
     if (stopped(number)) return {};
+    std::vector<char>& buffer = hasher ? hasher->buffer() : own_buffer;
     auto n = reader->read(buffer.data(), buffer.size());
     if (!n) return std::unexpected(fmt::format("Unpacking {} failed: {}", job.relative, n.error()));
     if (*n == 0) break;
     if (auto w = write_all(fd, {buffer.data(), *n}); !w)
       return std::unexpected(fmt::format("Unpacking {} failed: {}", job.relative, w.error()));
-    digest.add(buffer.data(), *n);
+    if (hasher)
+      hasher->hand_over(*n);
+    else
+      digest.add(buffer.data(), *n);
+    written += *n;
     // The disk starts on the file while it is written, so that the flush
     // before the swap has little left to wait for.
-    if (digest.bytes() - written_back >= WRITE_BACK_EVERY) {
-      platform::start_writeback(fd, written_back, digest.bytes() - written_back);
-      written_back = digest.bytes();
+    if (written - written_back >= WRITE_BACK_EVERY) {
+      platform::start_writeback(fd, written_back, written - written_back);
+      written_back = written;
     }
   }
   platform::start_writeback(fd, written_back, 0);
+  if (hasher) hasher->wait();
   if (job.mode) (void)::fchmod(fd, installed_mode(*job.mode));
   job.digest = digest.finish();
   return {};

@@ -40,10 +40,12 @@ class FileWriters {
   ~FileWriters();
 
   // Creates `target` (a link in its place is not followed) and hands the
-  // entry `index` to a worker to fill; waits while enough are queued. The
-  // error is a finished message ("Can't write {}: {}", "Cancelled.").
+  // entry `index` (declaring `size` bytes) to a worker to fill; waits while
+  // enough are queued. The error is a finished message ("Can't write {}:
+  // {}", "Cancelled.").
   Status write(std::uint64_t index, const std::string& relative,
-               const std::filesystem::path& target, std::optional<std::uint32_t> mode);
+               const std::filesystem::path& target, std::optional<std::uint32_t> mode,
+               std::uint64_t size);
   // Sends "Unpacking" for the files finished in archive order, up to the
   // first that failed.
   void report();
@@ -65,6 +67,7 @@ class FileWriters {
     std::string relative;
     FileId id;
     std::optional<std::uint32_t> mode;
+    std::uint64_t size;  // as declared
     std::string digest;
     std::optional<std::string> error;  // a finished message
   };

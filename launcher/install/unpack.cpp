@@ -97,7 +97,7 @@ class Unpacker {
     if (!stays_inside(target.parent_path())) return unsafe_path(entry.name);
     if (auto made = make_folders(target.parent_path()); !made) return made;
     if (is_link(entry.mode)) return make_link(*reader, target, *relative);
-    return writers_->write(index, *relative, target, entry.mode);
+    return writers_->write(index, *relative, target, entry.mode, archive.declared_size(index));
   }
 
   // Where `path` really lies, following the links already unpacked, must

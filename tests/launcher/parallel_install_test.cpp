@@ -79,6 +79,31 @@ TEST_F(ParallelInstall, UnpackingReportsEveryFileInArchiveOrderAndRecordsItsDige
     EXPECT_EQ(unpacking[k].fraction, fraction(k + 1, FILES + 2)) << k;
 }
 
+// Large files are hashed on a thread beside their worker: the digests are
+// the files', and a broken one is still named.
+TEST_F(ParallelInstall, LargeFilesAreRecordedAndCheckedAlike) {
+  const std::string big = test::incompressible_bytes(9'000'000);
+  const auto write = [&] {
+    ZipBuilder()
+        .app("Q.app")
+        .file("stored.bin", big, 0644, ZipBuilder::Method::Store)
+        .file("deflated.bin", big + "x", 0644, ZipBuilder::Method::Deflate)
+        .write(package);
+  };
+  write();
+  auto record = run();
+  ASSERT_TRUE(record) << record.error();
+  EXPECT_EQ(record->files.at("stored.bin"), *sha256_file(root / "game/stored.bin"));
+  EXPECT_EQ(record->files.at("deflated.bin"), *sha256_file(root / "game/deflated.bin"));
+  EXPECT_EQ(test::read_file(root / "game/stored.bin"), big);
+
+  write();
+  test::corrupt_crc(package, "stored.bin");
+  EXPECT_EQ(run("2.0"), std::unexpected(std::string("Unpacking stored.bin failed: CRC error")));
+  EXPECT_EQ(load_install_record(root / "game")->version, "1.0");
+  EXPECT_FALSE(fs::exists(root / "game.staging"));
+}
+
 // Two files fail (a stored one's CRC, a deflated one's data): the first in
 // the archive is named, as when files were unpacked one after another, and
 // nothing stays behind.
