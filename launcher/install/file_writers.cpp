@@ -47,7 +47,7 @@ FileWriters::FileWriters(fs::path package, FileId package_id, std::uint64_t entr
       entries_(entries),
       context_(context),
       first_failed_(NONE),
-      archives_(install_workers()),
+      archives_(unpack_workers(entries)),
       pool_("unpack", archives_.size()) {}
 
 FileWriters::~FileWriters() = default;

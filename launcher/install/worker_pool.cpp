@@ -24,6 +24,12 @@ std::size_t install_workers() {
   return std::clamp<std::size_t>(cores, 1, MAX_INSTALL_WORKERS);
 }
 
+std::size_t unpack_workers(std::uint64_t entries) {
+  const std::uint64_t each = entries * 700 + (1u << 20);
+  return std::clamp<std::size_t>(static_cast<std::size_t>(UNPACK_MEMORY / each), 1,
+                                 install_workers());
+}
+
 WorkerPool::WorkerPool(std::string name, std::size_t threads) : name_(std::move(name)) {
   threads = std::max<std::size_t>(threads, 1);
   threads_.reserve(threads);

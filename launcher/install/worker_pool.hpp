@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -17,11 +18,17 @@
 
 namespace quell {
 
-// How many threads hash or unpack at once: one per core, at most
-// `MAX_INSTALL_WORKERS` (each holds a buffer of about 1 MiB and its own
-// view of the package), at least one.
-inline constexpr std::size_t MAX_INSTALL_WORKERS = 16;
+// How many threads hash at once: one per core, at least one and at most
+// `MAX_INSTALL_WORKERS` (each holds a 1 MiB buffer).
+inline constexpr std::size_t MAX_INSTALL_WORKERS = 8;
 std::size_t install_workers();
+
+// How many threads unpack a package of `entries` entries at once: as for
+// hashing, and no more than fit in `UNPACK_MEMORY`, as each holds its own
+// view of the package (libzip's list of entries, about 700 bytes an entry)
+// and its buffers (about 1 MiB).
+inline constexpr std::uint64_t UNPACK_MEMORY = 32ull << 20;
+std::size_t unpack_workers(std::uint64_t entries);
 
 class WorkerPool {
  public:
