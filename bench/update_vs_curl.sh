@@ -6,8 +6,13 @@
 #  1. A headless update of a 1 GiB package (download with progress, SHA-256
 #     check, unpack, hash of every unpacked file, swap into place) against
 #     `curl -o` + `sha256sum` + `unzip` of the same package.
-#  2. `--verify` of an installation of a few thousand files against
-#     `sha256sum -c` of the same files.
+#  2. The same for a package of a few thousand small files.
+#  3. `--verify` of that installation against `sha256sum -c` of the same
+#     files.
+#
+# For each update it also prints where the launcher's time went (download,
+# package check, unpack with hashing, record + flush + swap), from the
+# moments its status lines appear, and the launcher's peak resident memory.
 #
 # Each measurement runs RUNS times (default 3); the best and the median are
 # printed. The page cache is warm for both sides. Needs about 5 GiB of free
@@ -21,9 +26,11 @@ size_mb=${SIZE_MB:-1024}
 files=${FILES:-4000}
 runs=${RUNS:-3}
 
-for tool in curl zip unzip; do
-  command -v "$tool" >/dev/null || { apt-get update -qq && apt-get install -y -qq curl zip unzip; }
+for tool in curl zip unzip bc perl; do
+  command -v "$tool" >/dev/null || { apt-get update -qq && apt-get install -y -qq curl zip unzip bc perl; }
 done
+[ -x /usr/bin/time ] || { apt-get update -qq && apt-get install -y -qq time; }
+echo "SHA instructions: $(grep -o -m1 sha_ni /proc/cpuinfo || echo none); cores: $(nproc)"
 
 build="$here/build/release"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_TESTS=OFF >/dev/null
@@ -83,6 +90,25 @@ measure() { # <prepare> <command>
 }
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
+# One more update (install root emptied first), its status lines stamped
+# as they appear: prints the time between them and the peak memory.
+breakdown() { # <install root>
+  rm -rf "$1"
+  HOME="$home" /usr/bin/time -f "peak %M" -o "$work/time.out" \
+    "$launcher" --headless-update --manifest "$manifest" --install-dir "$1" |
+    perl -MTime::HiRes=time -ne 'BEGIN { $|=1 } printf "%.3f %s", time, $_' >"$work/stamped"
+  awk '
+    function at(pattern) { for (i = 1; i <= n; i++) if (line[i] ~ pattern) return t[i]; return 0 }
+    { n++; t[n] = $1; $1 = ""; line[n] = substr($0, 2) }
+    END {
+      start = at("^Downloading"); verify = at("^Verifying download|^Using the already");
+      unpack = at("^Unpacking\\.\\.\\."); check = at("^Checking files"); end = t[n];
+      printf "breakdown: download %.2f s, package check %.2f s, unpack+hash %.2f s, record+flush+swap %.2f s\n",
+        verify - start, unpack - verify, check - unpack, end - check
+    }' "$work/stamped"
+  awk '/^peak/ { printf "launcher peak resident memory: %.1f MiB\n", $2 / 1024 }' "$work/time.out"
+}
+
 home="$work/home"
 mkdir -p "$home"
 
@@ -101,6 +127,7 @@ read -r plain_best plain_median < <(measure \
   'rm -rf "$work/plain" && mkdir -p "$work/plain"' \
   'curl -s -o "$work/plain/p.zip" "$package_url" && sha256sum "$work/plain/p.zip" && unzip -q "$work/plain/p.zip" -d "$work/plain/game"')
 read -r curl_best _ < <(measure 'rm -f "$work/c.zip"' 'curl -s -o "$work/c.zip" "$package_url"')
+breakdown "$work/root"
 finish
 echo "launcher --headless-update: best ${launcher_best} s, median ${launcher_median} s"
 echo "curl -o + sha256sum + unzip: best ${plain_best} s, median ${plain_median} s"
@@ -109,7 +136,7 @@ echo "ratio launcher / pipeline (best): $(ratio "$launcher_best" "$plain_best")"
 rm -rf "$work/root" "$work/plain" "$work/c.zip" "$work/big" "$work/big.zip"
 
 echo
-echo "== 2. verify of ${files} files (runs: $runs)"
+echo "== 2. update of a package of ${files} small files (runs: $runs)"
 data="$work/many/Quellmoor.app/Contents/Resources"
 mkdir -p "$data"
 # Sizes from 1 KiB to 128 KiB, about 64 KiB on average.
@@ -119,10 +146,23 @@ done
 (cd "$work/many" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$work/sums"
 du -sb "$work/many" | awk -v n="$files" '{ printf "installation: %d files, %d bytes\n", n + 2, $1 }'
 make_package "$work/many" "$work/many.zip" "-1"
+ls -l "$work/many.zip" | awk '{ printf "package: %d bytes (deflated)\n", $5 }'
 serve "$work/many.zip"
-HOME="$home" "$launcher" --headless-update --manifest "$manifest" --install-dir "$work/root" >/dev/null
+read -r many_best many_median < <(measure \
+  'rm -rf "$work/root"' \
+  'HOME="$home" "$launcher" --headless-update --manifest "$manifest" --install-dir "$work/root"')
+read -r many_plain_best many_plain_median < <(measure \
+  'rm -rf "$work/plain" && mkdir -p "$work/plain"' \
+  'curl -s -o "$work/plain/p.zip" "$package_url" && sha256sum "$work/plain/p.zip" && unzip -q "$work/plain/p.zip" -d "$work/plain/game"')
+breakdown "$work/root"
 finish
+rm -rf "$work/plain"
+echo "launcher --headless-update: best ${many_best} s, median ${many_median} s"
+echo "curl -o + sha256sum + unzip: best ${many_plain_best} s, median ${many_plain_median} s"
+echo "ratio launcher / pipeline (best): $(ratio "$many_best" "$many_plain_best")"
 
+echo
+echo "== 3. verify of ${files} files (runs: $runs)"
 read -r verify_best verify_median < <(measure ':' \
   'HOME="$home" "$launcher" --verify --install-dir "$work/root"')
 read -r sums_best sums_median < <(measure ':' \

@@ -35,40 +35,69 @@ char lower(char c) {
 
 }  // namespace
 
-std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file,
-                                                    const HashProgress& progress) {
+struct Sha256::State {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {
+  reset();
+}
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+Sha256::~Sha256() = default;
+
+void Sha256::reset() {
+  // SHA-256 is always there in OpenSSL's default provider.
+  EVP_DigestInit_ex(state_->md.get(), EVP_sha256(), nullptr);
+  bytes_ = 0;
+}
+
+void Sha256::add(const void* bytes, std::size_t length) {
+  EVP_DigestUpdate(state_->md.get(), bytes, length);
+  bytes_ += length;
+}
+
+std::string Sha256::finish() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  EVP_DigestFinal_ex(state_->md.get(), digest, &length);
+  reset();
+  return hex(digest, length);
+}
+
+std::expected<void, std::string> hash_rest_of_file(const std::filesystem::path& file,
+                                                   Sha256& digest, const HashProgress& progress,
+                                                   const std::atomic<bool>* stop) {
   UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.valid()) return std::unexpected(errno_text());
-
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1)
-    return std::unexpected("SHA-256 is not available");
-
   std::vector<unsigned char> buffer(CHUNK);
-  std::uint64_t hashed = 0;
   auto last_report = std::chrono::steady_clock::now();
   for (;;) {
-    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+    if (stop && stop->load(std::memory_order_relaxed)) return std::unexpected("Cancelled.");
+    const ssize_t n =
+        ::pread(in.get(), buffer.data(), buffer.size(), static_cast<off_t>(digest.bytes()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(errno_text());
     }
     if (n == 0) break;
-    EVP_DigestUpdate(md.get(), buffer.data(), static_cast<std::size_t>(n));
-    hashed += static_cast<std::uint64_t>(n);
+    digest.add(buffer.data(), static_cast<std::size_t>(n));
     const auto now = std::chrono::steady_clock::now();
     if (now - last_report > REPORT_EVERY) {
-      if (progress) progress(hashed);
+      if (progress) progress(digest.bytes());
       last_report = now;
     }
   }
-  if (progress) progress(hashed);
+  if (progress) progress(digest.bytes());
+  return {};
+}
 
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  if (EVP_DigestFinal_ex(md.get(), digest, &length) != 1)
-    return std::unexpected("SHA-256 is not available");
-  return hex(digest, length);
+std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file,
+                                                    const HashProgress& progress) {
+  Sha256 digest;
+  if (auto hashed = hash_rest_of_file(file, digest, progress); !hashed)
+    return std::unexpected(hashed.error());
+  return digest.finish();
 }
 
 bool same_digest(std::string_view a, std::string_view b) {

@@ -17,8 +17,7 @@
 #include "launcher/http.hpp"
 #include "launcher/install/digest.hpp"
 #include "launcher/install/file_io.hpp"
-#include "launcher/install/swap.hpp"
-#include "launcher/install/unpack.hpp"
+#include "launcher/install/hash_thread.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/platform/disk.hpp"
@@ -35,6 +34,7 @@ namespace {
 using Status = std::expected<void, std::string>;
 
 constexpr std::size_t BUFFER_SIZE = 256 * 1024;
+constexpr std::uint64_t WRITE_BACK_EVERY = 8 << 20;
 constexpr auto REPORT_EVERY = 100ms;
 constexpr auto WAIT_STEP = 100ms;
 constexpr std::string_view CANCELLED = "Cancelled.";
@@ -95,34 +95,39 @@ std::optional<std::uint64_t> range_start(const http::Response& head) {
   return read_decimal(trim(text.substr(0, text.find('-'))));
 }
 
-// Writes what arrives into the partial file through one 256 KiB buffer and
-// sends a Download event at most every 0.1 s. The buffer is written out
-// when full, and when 0.1 s have passed since the last write, so that a
-// slow download still shows its progress.
+// Writes what arrives into the partial file through 256 KiB buffers and
+// sends a Download event at most every 0.1 s. A buffer is written out when
+// full, and when 0.1 s have passed since the last write, so that a slow
+// download still shows its progress. The bytes written also go to the
+// package's digest (while it holds everything before them), hashed on a
+// thread beside this one, so the package is not read again to be checked.
 class PartialWriter {
  public:
   PartialWriter(UniqueFd file, std::uint64_t partial, std::uint64_t total,
-                const InstallContext& context)
+                const InstallContext& context, Sha256& digest)
       : file_(std::move(file)),
         total_(total),
         context_(context),
         state_(partial, Clock::now()),
-        last_write_(state_.started) {
-    buffer_.reserve(BUFFER_SIZE);
+        last_write_(state_.started),
+        written_back_(partial),
+        hasher_(digest, BUFFER_SIZE) {
+    if (partial == 0) digest.reset();
+    hashing_ = digest.bytes() == partial;
   }
 
   // Bytes written to the file and still in the buffer.
-  std::uint64_t received() const { return state_.done + buffer_.size(); }
+  std::uint64_t received() const { return state_.done + fill_; }
   std::uint64_t total() const { return total_; }
 
   // The error is the system's text.
   Status take(std::string_view data) {
-    if (buffer_.empty() && data.size() >= BUFFER_SIZE) return write_out(data);
     while (!data.empty()) {
-      const std::size_t n = std::min(data.size(), BUFFER_SIZE - buffer_.size());
-      buffer_.insert(buffer_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+      const std::size_t n = std::min(data.size(), BUFFER_SIZE - fill_);
+      std::memcpy(hasher_.buffer().data() + fill_, data.data(), n);
+      fill_ += n;
       data.remove_prefix(n);
-      if (buffer_.size() == BUFFER_SIZE)
+      if (fill_ == BUFFER_SIZE)
         if (auto written = flush(); !written) return written;
     }
     if (Clock::now() - last_write_ >= REPORT_EVERY) return flush();
@@ -130,9 +135,12 @@ class PartialWriter {
   }
 
   Status flush() {
-    if (buffer_.empty()) return {};
-    auto written = write_out({buffer_.data(), buffer_.size()});
-    buffer_.clear();
+    if (fill_ == 0) return {};
+    const std::size_t length = std::exchange(fill_, 0);
+    auto written = write_out({hasher_.buffer().data(), length});
+    // What the file holds from here on is read from the disk by the check.
+    if (!written) hashing_ = false;
+    if (written && hashing_) hasher_.hand_over(length);
     return written;
   }
 
@@ -146,6 +154,13 @@ class PartialWriter {
  private:
   Status write_out(std::string_view bytes) {
     if (auto written = write_all(file_.get(), bytes); !written) return written;
+    // The disk starts on what has come so far, so that the flush at the end
+    // waits for little more than the last few MiB.
+    const std::uint64_t end = state_.done + bytes.size();
+    if (end - written_back_ >= WRITE_BACK_EVERY) {
+      platform::start_writeback(file_.get(), written_back_, end - written_back_);
+      written_back_ = end;
+    }
     const auto now = Clock::now();
     last_write_ = now;
     if (state_.add(bytes.size(), now))
@@ -158,16 +173,36 @@ class PartialWriter {
   const InstallContext& context_;
   DownloadState state_;
   SteadyTime last_write_;
-  std::vector<char> buffer_;
+  std::uint64_t written_back_;  // bytes before this offset are on their way to the disk
+  std::size_t fill_ = 0;        // bytes in the hasher's current buffer
+  bool hashing_ = false;
+  HashThread hasher_;  // last: it finishes the digest before the rest goes
 };
 
-// Everything one download needs, fixed for all its attempts.
+// Everything one download needs, fixed for all its attempts, and the
+// digest of the partial file's first bytes, which goes on from attempt to
+// attempt.
 struct DownloadJob {
   std::string url;
   fs::path part;
   std::uint64_t size = 0;  // the manifest's; 0 when unknown
   const InstallContext& context;
+  Sha256& digest;
 };
+
+// Brings the digest up to the partial file's first `length` bytes before
+// a resumed request: read from the disk once (on the first attempt of a
+// run that resumes an earlier one's file), after that already there.
+Attempt digest_partial(const DownloadJob& job, std::uint64_t length) {
+  if (job.digest.bytes() == length) return {};
+  job.digest.reset();
+  auto hashed = hash_rest_of_file(job.part, job.digest, {}, job.context.cancel.get());
+  if (job.context.cancelled()) return fatal(std::string(CANCELLED_RESUMABLE));
+  if (!hashed) return fatal(fmt::format("Couldn't read the download: {}", hashed.error()));
+  // Longer now than when measured: the attempt sees it again.
+  if (job.digest.bytes() != length) job.digest.reset();
+  return {};
+}
 
 // Where writing starts after this answer's head (0 or the partial length),
 // or why the attempt ends.
@@ -249,6 +284,7 @@ class HttpAttempt {
     if (partial_ > 0) {
       request.headers.emplace_back("Range", fmt::format("bytes={}-", partial_));
       job_.context.say(fmt::format("Resuming download at {}...", human_size(partial_)));
+      if (auto digested = digest_partial(job_, partial_); !digested) return digested;
     }
     http::StreamHooks hooks;
     hooks.on_head = [this](const http::Response& head) { return on_head(head); };
@@ -266,7 +302,8 @@ class HttpAttempt {
     if (!offset) return stop(offset.error());
     auto file = open_partial(job_, *offset > 0);
     if (!file) return stop(file.error());
-    writer_.emplace(std::move(*file), *offset, progress_total(job_, head, *offset), job_.context);
+    writer_.emplace(std::move(*file), *offset, progress_total(job_, head, *offset), job_.context,
+                    job_.digest);
     if (job_.context.cancelled()) return stop(Failure{std::string(CANCELLED_RESUMABLE)});
     return true;
   }
@@ -346,7 +383,8 @@ Status download(const DownloadJob& job, const WaitStep& wait_step) {
 
 // A package on this machine ("file://" removed) copied into the partial
 // file: no resume and no retry.
-Status copy_local(const fs::path& source, const fs::path& part, const InstallContext& context) {
+Status copy_local(const fs::path& source, const fs::path& part, const InstallContext& context,
+                  Sha256& digest) {
   UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.valid())
     return std::unexpected(fmt::format("Can't open {}: {}", source.string(), errno_text()));
@@ -357,7 +395,7 @@ Status copy_local(const fs::path& source, const fs::path& part, const InstallCon
   if (!out.valid())
     return std::unexpected(fmt::format("Can't write {}: {}", part.string(), errno_text()));
 
-  PartialWriter writer(std::move(out), 0, total, context);
+  PartialWriter writer(std::move(out), 0, total, context, digest);
   std::vector<char> buffer(BUFFER_SIZE);
   for (;;) {
     if (context.cancelled()) return std::unexpected(std::string(CANCELLED));
@@ -387,19 +425,25 @@ bool reuse_package(const fs::path& package, std::string_view sha256,
   return false;
 }
 
-Status verify_download(const fs::path& part, std::string_view sha256,
+// Checks the digest taken while downloading; only what it lacks (all of a
+// partial file that was already whole, say) is read from the disk, and the
+// stage's fraction counts both.
+Status verify_download(const fs::path& part, std::string_view sha256, Sha256& streamed,
                        const InstallContext& context) {
   context.say("Verifying download...");
-  const std::uint64_t size = std::max<std::uint64_t>(file_length(part), 1);
+  const std::uint64_t length = file_length(part);
+  const std::uint64_t size = std::max<std::uint64_t>(length, 1);
   const HashProgress verify_progress = [&](std::uint64_t bytes) {
     context.stage("Verifying", fraction(bytes, size));
   };
-  auto digest = sha256_file(part, verify_progress);
-  if (!digest)
-    return std::unexpected(fmt::format("Couldn't read the download: {}", digest.error()));
-  if (!same_digest(*digest, sha256)) {
+  if (streamed.bytes() > length) streamed.reset();
+  auto hashed = hash_rest_of_file(part, streamed, verify_progress);
+  if (!hashed)
+    return std::unexpected(fmt::format("Couldn't read the download: {}", hashed.error()));
+  const std::string digest = streamed.finish();
+  if (!same_digest(digest, sha256)) {
     remove_quietly(part);
-    log_line(fmt::format("sha256 mismatch: expected {}, got {}", sha256, *digest));
+    log_line(fmt::format("sha256 mismatch: expected {}, got {}", sha256, digest));
     return std::unexpected(
         "Download failed verification (sha256 mismatch). It was deleted; try again, and if it "
         "keeps failing the release is broken.");
@@ -426,30 +470,6 @@ bool out_of_space(std::string_view message) {
   return message.ends_with(std::strerror(ENOSPC)) || message.ends_with(std::strerror(EDQUOT));
 }
 
-// Brings the package into `package` unless the one there already matches.
-Status fetch_package(const fs::path& package, const std::string& url, const Platform& platform,
-                     const InstallContext& context, const WaitStep& wait_step) {
-  if (reuse_package(package, platform.sha256, context)) return {};
-  fs::path part = package;
-  part += ".part";
-  const bool web = is_web_address(url);
-  const std::string_view local = std::string_view(url).starts_with("file://")
-                                     ? std::string_view(url).substr(7)
-                                     : std::string_view(url);
-  if (auto room = check_room(part, web ? platform.size : file_length(local)); !room) return room;
-  auto done = web ? download({url, part, platform.size, context}, wait_step)
-                  : copy_local(local, part, context);
-  if (!done) {
-    if (out_of_space(done.error())) remove_quietly(part);
-    return done;
-  }
-  if (auto checked = verify_download(part, platform.sha256, context); !checked) return checked;
-  std::error_code ec;
-  fs::rename(part, package, ec);
-  if (ec) return std::unexpected(fmt::format("Couldn't finalise the download: {}", ec.message()));
-  return {};
-}
-
 // The names the launcher gives what it downloads: "quellmoor-" and 16
 // lower-case hexadecimal digits, ".zip", and ".part" while partial.
 bool package_name(std::string_view name) {
@@ -460,6 +480,35 @@ bool package_name(std::string_view name) {
   return name.size() == 16 && std::all_of(name.begin(), name.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
          });
+}
+
+}  // namespace
+
+std::expected<void, std::string> fetch_package(const fs::path& package, const std::string& url,
+                                               const Platform& platform,
+                                               const InstallContext& context,
+                                               const WaitStep& wait_step) {
+  if (reuse_package(package, platform.sha256, context)) return {};
+  fs::path part = package;
+  part += ".part";
+  const bool web = is_web_address(url);
+  const std::string_view local = std::string_view(url).starts_with("file://")
+                                     ? std::string_view(url).substr(7)
+                                     : std::string_view(url);
+  if (auto room = check_room(part, web ? platform.size : file_length(local)); !room) return room;
+  Sha256 digest;
+  auto done = web ? download({url, part, platform.size, context, digest}, wait_step)
+                  : copy_local(local, part, context, digest);
+  if (!done) {
+    if (out_of_space(done.error())) remove_quietly(part);
+    return done;
+  }
+  if (auto checked = verify_download(part, platform.sha256, digest, context); !checked)
+    return checked;
+  std::error_code ec;
+  fs::rename(part, package, ec);
+  if (ec) return std::unexpected(fmt::format("Couldn't finalise the download: {}", ec.message()));
+  return {};
 }
 
 // Deletes the launcher's own older packages and partial files from
@@ -486,8 +535,6 @@ void prune_downloads(const fs::path& downloads, const fs::path& keep) {
   }
   ::closedir(listing);
 }
-
-}  // namespace
 
 DownloadState::DownloadState(std::uint64_t partial, SteadyTime now)
     : start_done(partial),
@@ -526,74 +573,6 @@ std::optional<std::string> time_left(std::uint64_t done, std::uint64_t total, do
 
 std::string package_file_name(std::string_view sha256) {
   return fmt::format("quellmoor-{}.zip", tarn_shared::ascii_lower(sha256.substr(0, 16)));
-}
-
-std::expected<InstallRecord, std::string> update_game(const fs::path& install_root,
-                                                      const Manifest& manifest,
-                                                      std::string_view location,
-                                                      std::string_view platform_key, bool force,
-                                                      const InstallContext& context,
-                                                      const WaitStep& wait_step) {
-  if (!manifest.platforms.contains(std::string(platform_key)))
-    return std::unexpected(
-        fmt::format("This release ({}) has no build for {}.", manifest.version, platform_key));
-  // One launcher at a time, from the first byte downloaded to the swap: two
-  // would write one partial file, or unpack and swap under each other.
-  std::error_code ec;
-  fs::create_directories(install_root, ec);
-  if (ec)
-    return std::unexpected(
-        fmt::format("Can't create {}: {}", install_root.string(), ec.message()));
-  const auto lock = lock_for_change(install_root);
-  if (!lock) return std::unexpected(lock.error());
-  return update_game(*lock, install_root, manifest, location, platform_key, force, context,
-                     wait_step);
-}
-
-std::expected<InstallRecord, std::string> update_game(const InstallLock& held,
-                                                      const fs::path& install_root,
-                                                      const Manifest& manifest,
-                                                      std::string_view location,
-                                                      std::string_view platform_key, bool force,
-                                                      const InstallContext& context,
-                                                      const WaitStep& wait_step) {
-  const auto found = manifest.platforms.find(std::string(platform_key));
-  if (found == manifest.platforms.end())
-    return std::unexpected(
-        fmt::format("This release ({}) has no build for {}.", manifest.version, platform_key));
-  const Platform& platform = found->second;
-
-  if (!force && !needs_update(install_root, manifest, platform_key)) {
-    context.say(fmt::format("Quellmoor {} is up to date.", manifest.version));
-    auto record = installed_version(install_root);
-    if (!record) return std::unexpected("install record vanished");
-    return *record;
-  }
-
-  const fs::path downloads = install_root / "downloads";
-  std::error_code ec;
-  fs::create_directories(downloads, ec);
-  if (ec)
-    return std::unexpected(fmt::format("Can't create {}: {}", downloads.string(), ec.message()));
-
-  const std::string url = resolve_url(location, platform.url);
-  if (names_local_from_web(location, url))
-    return std::unexpected(fmt::format(
-        "The release names a package outside the web ({}); a manifest from {} may only name "
-        "http:// or https:// packages.",
-        url, location));
-
-  context.say(fmt::format("Downloading Quellmoor {}...", manifest.version));
-  const fs::path package = downloads / package_file_name(platform.sha256);
-  if (auto fetched = fetch_package(package, url, platform, context, wait_step); !fetched)
-    return std::unexpected(fetched.error());
-
-  auto record = unpack_and_install(held, install_root, package, manifest.version, platform_key,
-                                   platform.sha256, context);
-  if (!record) return record;
-  prune_downloads(downloads, package);
-  context.say(fmt::format("Quellmoor {} installed.", manifest.version));
-  return record;
 }
 
 }  // namespace quell

@@ -1,6 +1,6 @@
-// Bringing the release's package onto the disk and installing it: the
-// resumable download with retries (or the copy of a local package), its
-// SHA-256 check, the install, and pruning the folder "downloads".
+// Bringing the release's package onto the disk: the resumable download with
+// retries (or the copy of a local package), its SHA-256 check, and pruning
+// the folder "downloads". The update as a whole is in update.hpp.
 #pragma once
 
 #include <chrono>
@@ -12,40 +12,26 @@
 #include <string>
 #include <string_view>
 
-#include "launcher/install/install_lock.hpp"
-#include "launcher/install/install_record.hpp"
 #include "launcher/install/progress.hpp"
+#include "launcher/install/update.hpp"
 #include "launcher/manifest.hpp"
 
 namespace quell {
 
-// One step of the back-off between download attempts. The default sleeps;
-// tests pass one that returns at once (and may set the cancel flag).
-using WaitStep = std::function<void(std::chrono::milliseconds)>;
+// Brings the platform's package into `package` (a path in "downloads"):
+// the one already there when its digest is the release's, else downloaded
+// from `url` with resume and retries (or copied from a local path). The
+// digest is taken as the bytes are written, so the check that ends the
+// download reads from the disk only what it lacks. The error is a finished
+// message.
+std::expected<void, std::string> fetch_package(const std::filesystem::path& package,
+                                               const std::string& url, const Platform& platform,
+                                               const InstallContext& context,
+                                               const WaitStep& wait_step);
 
-// Brings the platform's package of the release into "downloads" of the
-// install root (downloaded, copied from a local path, or the one already
-// there), checks it and installs it. `location` is where the manifest was
-// read from; relative package URLs are resolved against it. Unless `force`
-// is set an installation that is already current is left alone and its
-// record returned. The error is a finished message; nothing is half
-// installed.
-std::expected<InstallRecord, std::string> update_game(const std::filesystem::path& install_root,
-                                                      const Manifest& manifest,
-                                                      std::string_view location,
-                                                      std::string_view platform_key, bool force,
-                                                      const InstallContext& context,
-                                                      const WaitStep& wait_step = {});
-
-// The same, for a caller that already holds the install root's lock
-// (`update_game` above takes it for the whole call).
-std::expected<InstallRecord, std::string> update_game(const InstallLock& held,
-                                                      const std::filesystem::path& install_root,
-                                                      const Manifest& manifest,
-                                                      std::string_view location,
-                                                      std::string_view platform_key, bool force,
-                                                      const InstallContext& context,
-                                                      const WaitStep& wait_step = {});
+// Deletes the launcher's own older packages and partial files from
+// "downloads", keeping `keep`; nothing else there is touched.
+void prune_downloads(const std::filesystem::path& downloads, const std::filesystem::path& keep);
 
 // "quellmoor-{}.zip" with the first 16 characters of the digest, letters
 // lower-cased.

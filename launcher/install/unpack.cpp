@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include <fmt/format.h>
-#include <vector>
 
 #include "launcher/install/digest.hpp"
 #include "launcher/install/file_io.hpp"
+#include "launcher/install/file_writers.hpp"
 #include "launcher/install/game_launch.hpp"
 #include "launcher/install/install_lock.hpp"
 #include "launcher/install/package_paths.hpp"
@@ -28,7 +30,6 @@ namespace {
 
 using Status = std::expected<void, std::string>;
 
-constexpr std::size_t COPY_CHUNK = 8192;
 constexpr std::string_view MAC_METADATA = "__MACOSX";
 
 bool is_folder_name(std::string_view name) {
@@ -46,14 +47,9 @@ bool takes_record_name(std::string_view relative) {
   return tarn_shared::ascii_lower(relative.substr(0, relative.find('/'))) == INSTALL_RECORD_FILE;
 }
 
-// What the archive asks for: group and others lose their write bits, the
-// set-user, set-group and sticky bits go, and the owner keeps read and
-// write.
-mode_t installed_mode(std::uint32_t mode) {
-  return static_cast<mode_t>((mode & 0155) | 0600);
-}
-
-// Unpacks the entries of one archive into the staging folder.
+// Unpacks the entries of one archive into the staging folder: this thread
+// walks the entries in order (names, folders, links), and the regular
+// files are written and hashed by the unpack workers.
 class Unpacker {
  public:
   Unpacker(fs::path staging, const InstallContext& context)
@@ -63,18 +59,25 @@ class Unpacker {
     if (ec) real_staging_ = normalize_path(fs::absolute(staging_, ec));
   }
 
-  Status unpack(const ZipArchive& archive) {
+  Status unpack(const ZipArchive& archive, const fs::path& package, FileId package_id) {
     const std::uint64_t count = archive.size();
-    for (std::uint64_t i = 0; i < count; ++i) {
-      if (auto done = entry(archive, i, count); !done) return done;
+    writers_.emplace(package, package_id, count, context_);
+    std::optional<std::string> failure;
+    for (std::uint64_t i = 0; i < count && !writers_->failed(); ++i) {
+      writers_->report();
+      if (auto done = entry(archive, i); !done) {
+        failure = std::move(done.error());
+        break;
+      }
     }
+    if (auto written = writers_->finish(std::move(failure)); !written) return written;
     return check_links();
   }
 
-  const std::vector<std::string>& files() const { return files_; }
+  std::vector<std::pair<std::string, std::string>> files() const { return writers_->files(); }
 
  private:
-  Status entry(const ZipArchive& archive, std::uint64_t index, std::uint64_t count) {
+  Status entry(const ZipArchive& archive, std::uint64_t index) {
     if (context_.cancelled()) return std::unexpected("Cancelled.");
     auto reader = archive.open(index);
     if (!reader) return std::unexpected(fmt::format("Corrupt package: {}", reader.error()));
@@ -94,11 +97,7 @@ class Unpacker {
     if (!stays_inside(target.parent_path())) return unsafe_path(entry.name);
     if (auto made = make_folders(target.parent_path()); !made) return made;
     if (is_link(entry.mode)) return make_link(*reader, target, *relative);
-
-    if (auto written = write_file(*reader, target, *relative, entry.mode); !written) return written;
-    files_.push_back(*relative);
-    context_.stage("Unpacking", fraction(index + 1, count));
-    return {};
+    return writers_->write(index, *relative, target, entry.mode, archive.declared_size(index));
   }
 
   // Where `path` really lies, following the links already unpacked, must
@@ -145,26 +144,6 @@ class Unpacker {
     return {};
   }
 
-  // Streams one regular file; an existing link at its place is not
-  // followed.
-  static Status write_file(ZipEntryReader& reader, const fs::path& target,
-                           const std::string& relative, const std::optional<std::uint32_t>& mode) {
-    UniqueFd out(
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!out.valid())
-      return std::unexpected(fmt::format("Can't write {}: {}", target.string(), errno_text()));
-    std::vector<char> buffer(COPY_CHUNK);
-    for (;;) {
-      auto n = reader.read(buffer.data(), buffer.size());
-      if (!n) return std::unexpected(fmt::format("Unpacking {} failed: {}", relative, n.error()));
-      if (*n == 0) break;
-      if (auto w = write_all(out.get(), {buffer.data(), *n}); !w)
-        return std::unexpected(fmt::format("Unpacking {} failed: {}", relative, w.error()));
-    }
-    if (mode) (void)::fchmod(out.get(), installed_mode(*mode));
-    return {};
-  }
-
   static Status unsafe_path(std::string_view name) {
     return std::unexpected(fmt::format("Package has an unsafe path: {}", name));
   }
@@ -172,7 +151,7 @@ class Unpacker {
   fs::path staging_;
   fs::path real_staging_;
   const InstallContext& context_;
-  std::vector<std::string> files_;
+  std::optional<FileWriters> writers_;
   std::vector<std::pair<fs::path, std::string>> links_;
 };
 
@@ -185,24 +164,33 @@ Status fresh_folder(const fs::path& folder) {
   return {};
 }
 
-std::expected<ZipArchive, std::string> open_package(const fs::path& package) {
+struct OpenPackage {
+  ZipArchive archive;
+  FileId id;
+};
+
+std::expected<OpenPackage, std::string> open_package(const fs::path& package) {
   const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno_text());
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    const std::string why = errno_text();
+    if (fd >= 0) ::close(fd);
+    return std::unexpected(why);
+  }
   auto archive = ZipArchive::from_fd(fd);
   if (!archive)
     return std::unexpected(fmt::format("The package isn't a valid zip: {}", archive.error()));
-  return archive;
+  return OpenPackage{std::move(*archive), {st.st_dev, st.st_ino}};
 }
 
-std::expected<std::map<std::string, std::string>, std::string> hash_files(
-    const fs::path& staging, const std::vector<std::string>& files, const InstallContext& context) {
+// The unpacked files' digests, taken as they were written, go into the
+// record one by one; a path listed twice keeps one entry.
+std::expected<std::map<std::string, std::string>, std::string> record_files(
+    const std::vector<std::pair<std::string, std::string>>& files, const InstallContext& context) {
   std::map<std::string, std::string> digests;
   for (std::size_t k = 0; k < files.size(); ++k) {
     if (context.cancelled()) return std::unexpected("Cancelled.");
-    auto digest = sha256_file(staging / files[k]);
-    if (!digest)
-      return std::unexpected(fmt::format("Can't read unpacked {}: {}", files[k], digest.error()));
-    digests[files[k]] = std::move(*digest);
+    digests[files[k].first] = files[k].second;
     context.stage("Checking files", fraction(k + 1, files.size()));
   }
   return digests;
@@ -252,9 +240,10 @@ static std::expected<InstallRecord, std::string> stage_and_swap(
 
   auto archive = open_package(package);
   if (!archive) return std::unexpected(archive.error());
-  if (auto room = check_unpacked_size(*archive, staging); !room) return std::unexpected(room.error());
+  if (auto room = check_unpacked_size(archive->archive, staging); !room)
+    return std::unexpected(room.error());
   Unpacker unpacker(staging, context);
-  if (auto unpacked = unpacker.unpack(*archive); !unpacked)
+  if (auto unpacked = unpacker.unpack(archive->archive, package, archive->id); !unpacked)
     return std::unexpected(unpacked.error());
 
   context.say("Checking files...");
@@ -262,7 +251,7 @@ static std::expected<InstallRecord, std::string> stage_and_swap(
                        std::string(platform_key),
                        tarn_shared::ascii_lower(archive_sha256),
                        {}};
-  auto digests = hash_files(staging, unpacker.files(), context);
+  auto digests = record_files(unpacker.files(), context);
   if (!digests) return std::unexpected(digests.error());
   record.files = std::move(*digests);
 

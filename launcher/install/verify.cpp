@@ -13,14 +13,20 @@
 #include "launcher/install/package_paths.hpp"
 #include "launcher/install/swap.hpp"
 #include "launcher/install/unpack.hpp"
+#include "launcher/install/worker_pool.hpp"
 #include "launcher/install/zip_archive.hpp"
 #include "launcher/paths.hpp"
 
 namespace quell {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
+
+// How long this thread waits at a time for the hashes, so that a cancel is
+// seen well within 100 ms.
+constexpr auto POLL = 20ms;
 
 bool intact(const fs::path& file, std::string_view expected) {
   const auto digest = sha256_file(file);
@@ -74,8 +80,8 @@ std::vector<std::string> damaged_links(const fs::path& game, const fs::path& kep
 // Reinstalls the recorded version from the package kept in "downloads";
 // none when that package is missing or no longer the recorded one.
 std::optional<std::expected<std::string, std::string>> repair_from_kept_package(
-    const InstallLock& held, const fs::path& install_root, const InstallRecord& record, std::size_t damaged,
-    std::string_view platform_key, const InstallContext& context) {
+    const InstallLock& held, const fs::path& install_root, const InstallRecord& record,
+    std::size_t damaged, std::string_view platform_key, const InstallContext& context) {
   const fs::path kept = install_root / "downloads" / package_file_name(record.archive_sha256);
   std::error_code ec;
   if (!fs::exists(kept, ec) || !intact(kept, record.archive_sha256)) return std::nullopt;
@@ -87,6 +93,41 @@ std::optional<std::expected<std::string, std::string>> repair_from_kept_package(
 
 std::expected<std::vector<std::string>, std::string> verify_files(const fs::path& install_root,
                                                                   const InstallContext& context);
+
+// The recorded files that are missing, unreadable or changed, in the
+// record's order. The files are hashed on the hash workers, several at a
+// time; this thread checks the cancel flag before each file and sends one
+// stage per file, in the record's order, as the hashes come in.
+std::expected<std::vector<std::string>, std::string> damaged_files(const fs::path& game,
+                                                                   const InstallRecord& record,
+                                                                   const InstallContext& context) {
+  const std::size_t n = record.files.size();
+  std::vector<const std::pair<const std::string, std::string>*> entries;
+  entries.reserve(n);
+  for (const auto& entry : record.files) entries.push_back(&entry);
+  std::vector<char> bad(n, 0);  // each written by one job, read once it has finished
+  WorkerPool pool("verify", std::min(install_workers(), std::max<std::size_t>(n, 1)));
+  for (std::size_t k = 0; k < n; ++k)
+    pool.submit([&, k](std::size_t) {
+      Sha256 digest;
+      const auto hashed =
+          hash_rest_of_file(game / entries[k]->first, digest, {}, context.cancel.get());
+      bad[k] = !hashed || !same_digest(digest.finish(), entries[k]->second);
+    });
+
+  std::vector<std::string> damaged;
+  for (std::size_t k = 0; k < n; ++k) {
+    for (;;) {
+      if (context.cancelled()) return std::unexpected("Cancelled.");
+      const std::size_t seen = pool.finished();
+      if (pool.finished_in_order() > k) break;
+      pool.wait_for_more(seen, POLL);
+    }
+    if (bad[k]) damaged.push_back(entries[k]->first);
+    context.stage("Verifying files", fraction(k + 1, n));
+  }
+  return damaged;
+}
 
 }  // namespace
 
@@ -108,14 +149,10 @@ std::expected<std::vector<std::string>, std::string> verify_files(const fs::path
   const auto record = load_install_record(game);
   if (!record) return std::unexpected("The game isn't installed (no install record).");
 
-  std::vector<std::string> damaged;
+  auto files = damaged_files(game, *record, context);
+  if (!files) return files;
+  std::vector<std::string> damaged = std::move(*files);
   const std::size_t n = record->files.size();
-  std::size_t k = 0;
-  for (const auto& [path, digest] : record->files) {
-    if (context.cancelled()) return std::unexpected("Cancelled.");
-    if (!intact(game / path, digest)) damaged.push_back(path);
-    context.stage("Verifying files", fraction(++k, n));
-  }
   const auto links =
       damaged_links(game, install_root / "downloads" / package_file_name(record->archive_sha256));
   damaged.insert(damaged.end(), links.begin(), links.end());
@@ -146,8 +183,8 @@ std::expected<std::string, std::string> repair(const fs::path& install_root,
     if (!damaged) return std::unexpected(damaged.error());
     if (damaged->empty()) return fmt::format("All {} files are intact.", record->files.size());
     context.say(fmt::format("{} damaged file(s); reinstalling...", damaged->size()));
-    if (auto repaired =
-            repair_from_kept_package(*lock, install_root, *record, damaged->size(), platform_key, context))
+    if (auto repaired = repair_from_kept_package(*lock, install_root, *record, damaged->size(),
+                                                 platform_key, context))
       return *repaired;
   }
   if (!release)

@@ -8,6 +8,11 @@
 
 namespace quell::platform {
 
+void start_writeback(int fd, std::uint64_t offset, std::uint64_t length) {
+  (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                          SYNC_FILE_RANGE_WRITE);
+}
+
 // One call writes out the whole file system that holds the folder, which on
 // a folder of thousands of files is far quicker than one fsync per file.
 std::expected<void, std::string> flush_tree(const std::filesystem::path& folder) {

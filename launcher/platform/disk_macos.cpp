@@ -24,6 +24,9 @@ std::expected<void, std::string> flush_one(const fs::path& path, int flags) {
 
 }  // namespace
 
+// No asynchronous start of writing out here: the flush does all of it.
+void start_writeback(int, std::uint64_t, std::uint64_t) {}
+
 // macOS has no syncfs: every file and folder below is flushed by itself.
 // Links are not followed; a link's own entry is flushed with its folder.
 std::expected<void, std::string> flush_tree(const fs::path& folder) {

@@ -124,6 +124,10 @@ TEST_P(DiskSpace, RefusedBeforeWritingOrCleanedUpAfter) {
   if (expected.ends_with("...")) {
     expected.resize(expected.size() - 3);
     EXPECT_TRUE(message.starts_with(expected)) << message;
+  } else if (const auto any = expected.find('*'); any != std::string::npos) {
+    EXPECT_TRUE(message.starts_with(expected.substr(0, any)) &&
+                message.ends_with(expected.substr(any + 1)))
+        << message;
   } else {
     EXPECT_EQ(message, expected);
   }
@@ -188,7 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                      }
                    });
                  },
-                 "Unpacking Q.app/Contents/MacOS/Game failed: No space left on device", "", 0},
+                 // Files are unpacked several at a time: the first in the
+                 // archive's order that meets the full disk is named.
+                 "Unpacking Q.app/Contents/* failed: No space left on device", "", 0},
         DiskCase{"DecompressionBomb", 0,
                  [](DiskSpace& t, const fs::path& root) {
                    write_bomb(t.package);

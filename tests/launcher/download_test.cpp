@@ -90,6 +90,7 @@ class Download : public ::testing::Test {
   }
 
   Platform& platform() { return manifest.platforms["macos-universal"]; }
+  fs::path release_package() const { return release.package_path(); }
   fs::path finished() const { return downloads / package_file_name(release.package_sha256()); }
   fs::path part() const {
     fs::path p = finished();
@@ -655,6 +656,96 @@ TEST_F(Download, AWrongDigestDeletesTheDownloadAndInstallsNothing) {
   EXPECT_FALSE(fs::exists(root / "game"));
   EXPECT_FALSE(fs::exists(root / "game.staging"));
 }
+
+// The package's digest is taken while it is written. Whatever way the
+// bytes came (fresh, resumed within a run or across runs, restarted, a
+// part already whole, a local copy), the digest checked is the digest of
+// the file as a fresh read would give it: a wrong manifest digest shows it
+// in the log line. A damaged part left by an earlier run is read, not
+// trusted.
+struct DigestCase {
+  const char* name;
+  std::function<void(Download& t, const fs::path& part, const std::string& package)> prepare;
+  std::function<std::string(const std::string& package)> file;  // the whole file checked
+};
+
+std::string same(const std::string& package) {
+  return package;
+}
+
+std::string sha_of(std::string_view bytes) {
+  Sha256 digest;
+  digest.add(bytes.data(), bytes.size());
+  return digest.finish();
+}
+
+class DownloadDigest : public Download, public ::testing::WithParamInterface<DigestCase> {
+ public:
+  using Download::drop_after;
+  using Download::platform;
+  using Download::script;
+  using Download::release_package;
+};
+
+TEST_P(DownloadDigest, IsTheDigestOfTheWholeFile) {
+  const std::string wrong = "abcdef" + std::string(58, '0');
+  platform().sha256 = wrong;
+  fs::path part = downloads / package_file_name(wrong);
+  part += ".part";
+  fs::create_directories(downloads);
+  GetParam().prepare(*this, part, package);
+  auto record = update();
+  ASSERT_FALSE(record);
+  EXPECT_TRUE(record.error().starts_with("Download failed verification")) << record.error();
+  const std::string got = sha_of(GetParam().file(package));
+  EXPECT_TRUE(logged(fmt::format("sha256 mismatch: expected {}, got {}", wrong, got)))
+      << log.text();
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_FALSE(fs::exists(root / "game"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DownloadDigest,
+    ::testing::Values(
+        DigestCase{"Fresh", [](auto&, auto&, auto&) {}, same},
+        DigestCase{"ResumedAfterTwoDrops",
+                   [](Download& t, auto&, auto&) {
+                     static_cast<DownloadDigest&>(t).drop_after(100'000);
+                     static_cast<DownloadDigest&>(t).drop_after(250'000);
+                   },
+                   same},
+        DigestCase{"ResumedFromAnEarlierRun",
+                   [](auto&, auto& part, auto& p) { test::write_file(part, p.substr(0, 400'000)); },
+                   same},
+        DigestCase{"DamagedPartFromAnEarlierRun",
+                   [](auto&, auto& part, auto& p) {
+                     std::string first = p.substr(0, 400'000);
+                     first[123'456] ^= 0x20;
+                     test::write_file(part, first);
+                   },
+                   [](auto& p) {
+                     std::string whole = p;
+                     whole[123'456] ^= 0x20;
+                     return whole;
+                   }},
+        DigestCase{"RangeAnsweredWithTheWhole",
+                   [](Download& t, auto& part, auto& p) {
+                     test::write_file(part, "junk that the 200 replaces");
+                     static_cast<DownloadDigest&>(t).script.push_back(
+                         [&p](const RecordedRequest&) { return Reply::text(200, p); });
+                   },
+                   same},
+        DigestCase{"WholePartAlreadyThere",
+                   [](auto&, auto& part, auto& p) { test::write_file(part, p); }, same},
+        DigestCase{"PartLongerThanTheSize",
+                   [](auto&, auto& part, auto& p) { test::write_file(part, p + "more"); }, same},
+        DigestCase{"LocalCopy",
+                   [](Download& t, auto&, auto&) {
+                     auto& d = static_cast<DownloadDigest&>(t);
+                     d.platform().url = d.release_package().string();
+                   },
+                   same}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Download, ABodyPastTheSizeStopsThere) {
   script.push_back([&](const RecordedRequest&) {

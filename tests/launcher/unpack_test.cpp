@@ -174,6 +174,28 @@ TEST_F(Unpack, SafeLinksAreMadeAsWrittenAndNotRecorded) {
   EXPECT_EQ(record->files.size(), 2u);
 }
 
+// Digests are taken from the bytes as they are written; a file written
+// again through a folder link under another name is recorded by what it
+// holds at the end, under both names, as reading it back would give.
+TEST_F(Unpack, TheRecordHoldsWhatEachFileHoldsAtTheEnd) {
+  ZipBuilder()
+      .app("Q.app")
+      .file("x/f", "first")
+      .symlink("L", "x")
+      .file("L/f", "second")
+      .file("twice", "one")
+      .file("twicE", "two")
+      .write(package);
+  test::rename_raw(package, "twicE", "twice");
+  auto record = run();
+  ASSERT_TRUE(record) << record.error();
+  EXPECT_EQ(test::read_file(root / "game/x/f"), "second");
+  EXPECT_EQ(record->files.at("x/f"), sha("second"));
+  EXPECT_EQ(record->files.at("L/f"), sha("second"));
+  EXPECT_EQ(record->files.at("twice"), sha("two"));
+  EXPECT_EQ(record->files.at("Q.app/Contents/Info.plist"), sha(test::info_plist("Game")));
+}
+
 TEST_F(Unpack, MessagesAndTheResultGoToTheLog) {
   test::ScopedLog log(dir.path());
   ASSERT_TRUE(install(ZipBuilder().app("Q.app")));
