@@ -12,6 +12,10 @@ namespace quell::platform {
 // `path`; the error is the system's text.
 std::expected<std::uint64_t, std::string> free_space(const std::filesystem::path& path);
 
+// Opens `path` with `open_flags` (close-on-exec added) and flushes it to the
+// disk; the error is the system's text.
+std::expected<void, std::string> flush_path(const std::filesystem::path& path, int open_flags);
+
 // Flushes a folder's own entries (names created, renamed or removed in it)
 // to the disk; the error is the system's text.
 std::expected<void, std::string> flush_folder(const std::filesystem::path& folder);

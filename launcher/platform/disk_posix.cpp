@@ -16,7 +16,11 @@ std::expected<std::uint64_t, std::string> free_space(const std::filesystem::path
 }
 
 std::expected<void, std::string> flush_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return flush_path(folder, O_RDONLY | O_DIRECTORY);
+}
+
+std::expected<void, std::string> flush_path(const std::filesystem::path& path, int open_flags) {
+  const int fd = ::open(path.c_str(), open_flags | O_CLOEXEC);
   if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
   const bool flushed = ::fsync(fd) == 0;
   const int error = errno;
