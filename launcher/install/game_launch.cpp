@@ -16,6 +16,7 @@
 #include "launcher/json_record.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/platform/desktop.hpp"
+#include "tarn_shared/text.hpp"
 
 extern char** environ;
 
@@ -28,7 +29,6 @@ namespace {
 constexpr std::string_view EXECUTABLE_KEY = "<key>CFBundleExecutable</key>";
 constexpr std::string_view STRING_OPEN = "<string>";
 constexpr std::string_view STRING_CLOSE = "</string>";
-constexpr std::string_view SPACE = " \t\n\r\f\v";
 constexpr std::string_view NOT_INSTALLED = "The game isn't installed.";
 
 bool has_app_extension(const fs::path& path) {
@@ -45,13 +45,6 @@ bool is_folder(const fs::path& path) {
 bool is_file(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
-}
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(SPACE);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(SPACE);
-  return text.substr(first, last - first + 1);
 }
 
 // The text after the first `marker`, up to a second one if there is one.
@@ -71,7 +64,7 @@ std::optional<std::string> executable_name(const fs::path& plist) {
   if (!key) return std::nullopt;
   auto value = after(*key, STRING_OPEN);
   if (!value) return std::nullopt;
-  return std::string(trim(value->substr(0, value->find(STRING_CLOSE))));
+  return std::string(tarn_shared::trim_ascii_space(value->substr(0, value->find(STRING_CLOSE))));
 }
 
 // Where `path` really lies, links followed, is below `folder`; `folder`
@@ -216,7 +209,8 @@ std::string worlds_env(const std::vector<WorldEntry>& worlds) {
       log_left_out(w);
       continue;
     }
-    parts.push_back(fmt::format("{}={}{}", w.id, trim(w.host), w.members ? ":m" : ""));
+    parts.push_back(
+        fmt::format("{}={}{}", w.id, tarn_shared::trim_ascii_space(w.host), w.members ? ":m" : ""));
   }
   return fmt::format("{}", fmt::join(parts, ","));
 }

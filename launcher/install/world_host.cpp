@@ -6,17 +6,11 @@
 #include <algorithm>
 #include <string>
 
+#include "tarn_shared/text.hpp"
+
 namespace quell {
 
 namespace {
-
-constexpr std::string_view SPACE = " \t\n\r\f\v";
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(SPACE);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(SPACE) - first + 1);
-}
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -57,7 +51,7 @@ bool valid_address(std::string_view text, int family) {
 }  // namespace
 
 bool valid_world_host(std::string_view host) {
-  host = trim(host);
+  host = tarn_shared::trim_ascii_space(host);
   if (host.starts_with('[')) {
     const auto close = host.find(']');
     if (close == std::string_view::npos) return false;

@@ -77,6 +77,13 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
+std::string_view trim_ascii_space(std::string_view s) {
+  constexpr std::string_view space = " \t\n\r\f\v";
+  const auto first = s.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(space) - first + 1);
+}
+
 bool valid_utf8(std::string_view s) {
   std::size_t at = 0;
   while (at < s.size()) {

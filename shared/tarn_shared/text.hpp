@@ -31,6 +31,10 @@ std::optional<CodePoint> first_code_point(std::string_view s);
 // `s` with ASCII letters lower-cased, everything else kept.
 std::string ascii_lower(std::string_view s);
 
+// `s` without leading and trailing ASCII white space (space, \t, \n, \r,
+// \f, \v).
+std::string_view trim_ascii_space(std::string_view s);
+
 // True when all of `s` is well-formed UTF-8.
 bool valid_utf8(std::string_view s);
 
