@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "launcher/file_io.hpp"
 #include "launcher/http.hpp"
-#include "launcher/install/file_io.hpp"
 #include "launcher/version.hpp"
 #include "tarn_shared/text.hpp"
 

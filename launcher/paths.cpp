@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "launcher/install/file_io.hpp"
+#include "launcher/file_io.hpp"
 #include "launcher/json_record.hpp"
 #include "launcher/platform/desktop.hpp"
 #include "launcher/process.hpp"

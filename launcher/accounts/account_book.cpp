@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "launcher/install/file_io.hpp"
+#include "launcher/file_io.hpp"
 #include "launcher/paths.hpp"
 
 namespace quell::json {

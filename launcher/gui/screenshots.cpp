@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <stb_image_write.h>
 
-#include "launcher/install/file_io.hpp"
+#include "launcher/file_io.hpp"
 #include "launcher/json_record.hpp"
 #include "tarn_shared/text.hpp"
 

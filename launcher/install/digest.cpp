@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "launcher/install/file_io.hpp"
+#include "launcher/file_io.hpp"
 
 namespace quell {
 

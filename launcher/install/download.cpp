@@ -14,9 +14,9 @@
 
 #include <fmt/format.h>
 
+#include "launcher/file_io.hpp"
 #include "launcher/http.hpp"
 #include "launcher/install/digest.hpp"
-#include "launcher/install/file_io.hpp"
 #include "launcher/install/hash_thread.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/paths.hpp"

@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "launcher/file_io.hpp"
 #include "launcher/install/digest.hpp"
-#include "launcher/install/file_io.hpp"
 #include "launcher/install/hash_thread.hpp"
 #include "launcher/platform/disk.hpp"
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "launcher/install/file_io.hpp"
+#include "launcher/file_io.hpp"
 #include "launcher/install/package_paths.hpp"
 #include "launcher/install/world_host.hpp"
 #include "launcher/json_record.hpp"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "launcher/install/file_io.hpp"
+#include "launcher/file_io.hpp"
 
 namespace quell {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "launcher/install/file_io.hpp"
+#include "launcher/file_io.hpp"
 #include "launcher/json_record.hpp"
 
 namespace quell::json {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "launcher/install/file_io.hpp"
+#include "launcher/file_io.hpp"
 #include "tarn_shared/text.hpp"
 
 namespace quell {

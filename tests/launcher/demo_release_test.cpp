@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/install/file_io.hpp"
+#include "launcher/file_io.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/process.hpp"
 #include "tests/support/run_process.hpp"

@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "launcher/install/file_io.hpp"
+#include "launcher/file_io.hpp"
 #include "tarn_shared/protocol/frame.hpp"
 #include "tarn_shared/protocol/server_message.hpp"
 #include "tarn_shared/text.hpp"

@@ -1,4 +1,4 @@
-#include "launcher/install/file_io.hpp"
+#include "launcher/file_io.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// Small pieces of POSIX file handling that the install engine shares.
+// Small pieces of POSIX file handling shared by the launcher's modules.
 #pragma once
 
 #include <expected>
