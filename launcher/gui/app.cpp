@@ -89,7 +89,7 @@ std::unique_ptr<App> build_app(LaunchOptions options, std::shared_ptr<Repainter>
   app->accounts = AccountBook::load(book_file, choose_credential_store(no_trace));
 
   if (app->shot_state && *app->shot_state != "signin") add_demo_characters(*app);
-  if (app->accounts.accounts.empty() || view.sign_in) open_sign_in(*app);
+  if (app->accounts.accounts.empty() || view.sign_in) open_sign_in_form(*app);
   if (view.sign_in && app->shot_state) app->sign_in.email = demo_characters()[2].account.email;
   return app;
 }

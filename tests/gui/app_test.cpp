@@ -94,6 +94,12 @@ TEST_F(AppTest, NoSavedAccountOpensTheSignInScreenAndClosesThePicker) {
   EXPECT_FALSE(app->sign_in.create);
   EXPECT_TRUE(app->sign_in.focus);
   EXPECT_EQ(app->page, Page::Home);
+  // Another start page is kept: the form waits on Home.
+  o.page = "article";
+  app = make_app(o);
+  EXPECT_TRUE(app->sign_in.open);
+  EXPECT_EQ(app->page, Page::News);
+  EXPECT_EQ(app->open_article, 0u);
 }
 
 TEST_F(AppTest, PageSigninOpensTheSignInScreenWhateverIsSaved) {

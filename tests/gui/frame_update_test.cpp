@@ -159,8 +159,12 @@ TEST_F(UpdateTest, OpenSignInSwitchesToSignInModeAndKeepsTheRest) {
   f = SignInForm{
       "typed@example.org", "Name", "pw", "pw2", "old error", false, true, true, true, false};
   app_->world_menu_open = app_->characters_open = true;
+  app_->page = Page::News;
+  app_->open_article = 2;
   open_sign_in(*app_);
   EXPECT_TRUE(f.open);
+  EXPECT_EQ(app_->page, Page::Home) << "the only page the screen shows on";
+  EXPECT_FALSE(app_->open_article);
   EXPECT_FALSE(f.create);
   EXPECT_FALSE(f.error);
   EXPECT_EQ(f.password, "");
@@ -243,8 +247,10 @@ TEST_F(UpdateTest, ExpiredLaunchSignsOutAndOpensTheSignInScreen) {
   add("a1", "Ada", "ada@example.org");
   app_->pending_launch = "a1";
   app_->world_menu_open = true;
+  app_->page = Page::Worlds;
   set_status(*app_, "Starting Quellmoor as Ada on World 1...", false);
   apply(Launched{"a1", 1, std::unexpected(AuthError{"Your session has expired.", 401})});
+  EXPECT_EQ(app_->page, Page::Home) << "where the screen shows";
   EXPECT_FALSE(app_->pending_launch);
   EXPECT_TRUE(app_->accounts.find("a1")->signed_out);
   EXPECT_FALSE(app_->accounts.token("a1"));

@@ -134,9 +134,11 @@ TEST_F(CharacterActions, SelectClosesTheList) {
 
 TEST_F(CharacterActions, SignInFromTheRowSelectsFromTheButtonDoesNot) {
   app_->sign_in.password = "secret";
+  app_->page = Page::Worlds;
   act(Kind::SignIn, "c@example.org");
   EXPECT_EQ(app_->accounts.selected, "b");
   EXPECT_TRUE(app_->sign_in.open);
+  EXPECT_EQ(app_->page, Page::Home) << "where the screen shows";
   EXPECT_EQ(app_->sign_in.email, "c@example.org");
   EXPECT_TRUE(app_->sign_in.password.empty());
   EXPECT_FALSE(app_->characters_open);
@@ -188,7 +190,9 @@ TEST_F(CharacterActions, RemovingTheLastClearsTheSelectionAndOpensTheSignInScree
   act(Kind::Remove, "a");
   act(Kind::Remove, "b");
   EXPECT_FALSE(app_->sign_in.open);
+  app_->page = Page::Account;
   act(Kind::Remove, "c");
+  EXPECT_EQ(app_->page, Page::Home);
   EXPECT_TRUE(app_->accounts.accounts.empty());
   EXPECT_FALSE(app_->accounts.selected);
   const File f = file();

@@ -447,8 +447,10 @@ TEST_F(PlayFlow, AMissingSecretSignsTheAccountOutAndAsksForASignIn) {
   add("b", "Bo", "bo@example.org");
   app_->accounts.select("a");
   (void)app_->accounts.store->remove("a");
+  app_->page = Page::PatchNotes;
   play_now();
   EXPECT_TRUE(app_->accounts.find("a")->signed_out);
+  EXPECT_EQ(app_->page, Page::Home) << "where the screen shows";
   EXPECT_FALSE(app_->accounts.find("b")->signed_out);
   EXPECT_TRUE(app_->sign_in.open);
   EXPECT_EQ(app_->sign_in.email, "ada@example.org");

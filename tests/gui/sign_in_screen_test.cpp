@@ -1,18 +1,20 @@
 // The sign-in screen drawn by the whole update in a hidden window, driven
 // by synthetic pointer and key input, against the demo account service:
 // signing in by the button or by Enter, the service's refusal in the
-// error line, the links, the close and back button, the busy state and the
-// field limits.
+// error line, the links, the close and back button, the busy state, the
+// field limits, and the form shown from any page.
 //
 // With QUELL_SHOT_DIR set, the tests also write some of their frames there
 // as PNG files, for looking at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fmt/format.h>
 #include <thread>
 
+#include "launcher/gui/chrome/palette.hpp"
 #include "launcher/gui/frame_update.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
 #include "launcher/gui/pages/sign_in_fields.hpp"
@@ -270,6 +272,101 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CreateModeTest, ::testing::Values(Vec2{1280, 760
                          [](const auto& info) {
                            return fmt::format("{}x{}", info.param.x, info.param.y);
                          });
+
+// --- every way of opening the form shows it -----------------------------------
+
+bool orange(Pixel p) { return p.r > 180 && p.g > 60 && p.g < 150 && p.b < 90; }
+bool near(Pixel p, Color c, int tolerance) {
+  return std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance &&
+         std::abs(p.b - c.b) <= tolerance;
+}
+
+// The form in sign-in mode as a frame shows it: the two field boxes' fill
+// right of their texts, the header, and the pre-filled e-mail in its box.
+::testing::AssertionResult form_drawn(const ui::CapturedFrame& f, ui::Rect card) {
+  const auto at = [&](float x, float y) {
+    return pixel(f, static_cast<int>(card.left() + x), static_cast<int>(card.top() + y));
+  };
+  const auto bright = [&](float x0, float y0, float x1, float y1) {
+    int n = 0;
+    for (float y = y0; y < y1; ++y)
+      for (float x = x0; x < x1; ++x) n += at(x, y).r > 150;
+    return n;
+  };
+  constexpr Color kBox = rgb(10, 9, 8);
+  // The e-mail box spans 118..158 below the card's top, the password box
+  // 188..228; both 30..370 across.
+  for (const float y : {124.0f, 152.0f, 194.0f, 222.0f})
+    for (const float x : {300.0f, 350.0f})
+      if (!near(at(x, y), kBox, 3))
+        return ::testing::AssertionFailure() << "no field box at (" << x << ", " << y << ")";
+  if (const int header = bright(30, 30, 150, 62); header < 60)
+    return ::testing::AssertionFailure() << "no header (" << header << " pixels)";
+  if (const int email = bright(42, 126, 200, 150); email < 30)
+    return ::testing::AssertionFailure() << "no e-mail text (" << email << " pixels)";
+  return ::testing::AssertionSuccess();
+}
+
+struct Origin {
+  const char* name;
+  Page page;
+  std::optional<std::size_t> article;
+};
+void PrintTo(const Origin& o, std::ostream* os) { *os << o.name; }
+
+// A signed-out character selected, so the play bar offers SIGN IN, on a
+// page other than Home.
+class SignInFromAnyPage : public SignInScreenTest, public ::testing::WithParamInterface<Origin> {
+ protected:
+  SignInFromAnyPage() {
+    app_->sign_in.reset();
+    app_->shared->with([](SharedState& s) {
+      Manifest m;
+      m.version = "2.0.0";
+      m.worlds = {WorldEntry{1, "One", "w.example", false, "", ""}};
+      NewsItem news;
+      news.title = "Harvest moon over the marsh";
+      news.body = "The fens are lit for three nights.";
+      m.news = {news};
+      s.manifest = m;
+      InstallRecord r;
+      r.version = "2.0.0";
+      s.install = r;
+      s.check_done = true;
+      s.status = "Ready";
+    });
+    Summary ada;
+    ada.id = "acct-1";
+    ada.name = "Ada";
+    ada.email = "ada@example.org";
+    EXPECT_TRUE(app_->accounts.remember(ada, "tok", 10));
+    app_->accounts.sign_out("acct-1");
+  }
+  Vec2 primary_button() {
+    const ui::Vec2 size = scene_.ui().screen().size();
+    return {size.x - 24 - std::clamp(0.2f * size.x, 220.0f, 270.0f) / 2, size.y - 44};
+  }
+};
+
+TEST_P(SignInFromAnyPage, ThePlayBarsSignInShowsTheForm) {
+  app_->page = GetParam().page;
+  app_->open_article = GetParam().article;
+  step();
+  EXPECT_FALSE(form_drawn(settled(), card())) << "not shown before the click";
+
+  click(primary_button());
+  const auto frame = settled();
+  keep(frame, fmt::format("from-{}", GetParam().name));
+  EXPECT_TRUE(form_drawn(frame, card()));
+  EXPECT_EQ(app_->sign_in.email, "ada@example.org");
+  EXPECT_FALSE(app_->open_article) << "the article is closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, SignInFromAnyPage,
+                         ::testing::Values(Origin{"news", Page::News, std::nullopt},
+                                           Origin{"article", Page::News, 0},
+                                           Origin{"worlds", Page::Worlds, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quell::gui::test

@@ -4,7 +4,7 @@
 
 namespace quell::gui {
 
-void open_sign_in(App& app, const std::optional<std::string>& email) {
+void open_sign_in_form(App& app, const std::optional<std::string>& email) {
   SignInForm& f = app.sign_in;
   f.open = true;
   f.create = false;
@@ -15,6 +15,14 @@ void open_sign_in(App& app, const std::optional<std::string>& email) {
   f.focus = true;
   app.world_menu_open = false;
   app.characters_open = false;
+}
+
+void open_sign_in(App& app, const std::optional<std::string>& email) {
+  // The screen shows only on Home: from any other page, or an open article,
+  // the form would open where nobody sees it.
+  app.page = Page::Home;
+  app.open_article.reset();
+  open_sign_in_form(app, email);
 }
 
 void set_status(App& app, std::string_view text, bool error) {

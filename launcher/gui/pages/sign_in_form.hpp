@@ -27,11 +27,16 @@ struct SignInForm {
   void reset() { *this = SignInForm{}; }
 };
 
-// Opens the form in sign-in mode: error cleared, both password fields
-// emptied, the e-mail replaced when one is given, focus requested, the
-// world picker and the character list closed. The name, the show-password
-// and busy flags and the page stay as they are.
+// Opens the form in sign-in mode and shows it: the page becomes Home (the
+// only page the screen shows on) and an open article closes; error
+// cleared, both password fields emptied, the e-mail replaced when one is
+// given, focus requested, the world picker and the character list closed.
+// The name and the show-password and busy flags stay as they are.
 void open_sign_in(App& app, const std::optional<std::string>& email = std::nullopt);
+
+// The same, leaving the page and an open article as they are: at start the
+// form waits behind the start page that was asked for.
+void open_sign_in_form(App& app, const std::optional<std::string>& email = std::nullopt);
 
 // Replaces the shared status text and its error flag under the shared
 // state's lock. Requests no repaint.
