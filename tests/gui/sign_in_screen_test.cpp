@@ -2,16 +2,17 @@
 // by synthetic pointer and key input, against the demo account service:
 // signing in by the button or by Enter, the service's refusal in the
 // error line, the links, the close and back button, the busy state, the
-// field limits, and the form shown from any page.
+// field limits, the form shown from any page, and a card taller than the
+// page scrolled to its last control.
 //
 // With QUELL_SHOT_DIR set, the tests also write some of their frames there
 // as PNG files, for looking at.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fmt/format.h>
 #include <thread>
 
 #include "launcher/gui/chrome/palette.hpp"
@@ -275,7 +276,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CreateModeTest, ::testing::Values(Vec2{1280, 760
 
 // --- every way of opening the form shows it -----------------------------------
 
-bool orange(Pixel p) { return p.r > 180 && p.g > 60 && p.g < 150 && p.b < 90; }
+bool orange(Pixel p) {
+  return p.r > 180 && p.g > 60 && p.g < 150 && p.b < 90;
+}
 bool near(Pixel p, Color c, int tolerance) {
   return std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance &&
          std::abs(p.b - c.b) <= tolerance;
@@ -312,7 +315,9 @@ struct Origin {
   Page page;
   std::optional<std::size_t> article;
 };
-void PrintTo(const Origin& o, std::ostream* os) { *os << o.name; }
+void PrintTo(const Origin& o, std::ostream* os) {
+  *os << o.name;
+}
 
 // A signed-out character selected, so the play bar offers SIGN IN, on a
 // page other than Home.
@@ -367,6 +372,88 @@ INSTANTIATE_TEST_SUITE_P(Pages, SignInFromAnyPage,
                                            Origin{"article", Page::News, 0},
                                            Origin{"worlds", Page::Worlds, std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- a card taller than the page scrolls ---------------------------------------
+
+// Where a frame shows the "Sign in" link of create mode inside the page: a
+// band at least 5 rows tall of accent pixels in the link's columns, with
+// none at the content's right (the submit button's face and the card's top
+// band are orange across).
+std::optional<Vec2> sign_in_link(const ui::CapturedFrame& f, ui::Rect card, ui::Rect page) {
+  const int left = static_cast<int>(card.left()) + 30;
+  const int x0 = left + 160, x1 = left + 215;
+  std::optional<Vec2> found;
+  int run = 0;
+  float xs = 0, ys = 0, n = 0;
+  for (int y = static_cast<int>(page.top()); y < static_cast<int>(page.bottom()); ++y) {
+    int hits = 0;
+    float row_x = 0;
+    for (int x = x0; x < x1; ++x)
+      if (orange(pixel(f, x, y))) ++hits, row_x += static_cast<float>(x);
+    if (hits > 0 && !orange(pixel(f, left + 300, y))) {
+      ++run;
+      xs += row_x, ys += static_cast<float>(y) * static_cast<float>(hits),
+          n += static_cast<float>(hits);
+      continue;
+    }
+    if (run >= 5) found = Vec2{xs / n, ys / n};
+    run = 0, xs = ys = n = 0;
+  }
+  return found;
+}
+
+struct Window {
+  Vec2 size;
+  bool link_in_view;  // before any scrolling
+};
+void PrintTo(const Window& w, std::ostream* os) {
+  *os << w.size.x << "x" << w.size.y;
+}
+
+class TallCard : public SignInScreenTest, public ::testing::WithParamInterface<Window> {
+ protected:
+  TallCard() : SignInScreenTest(GetParam().size) {}
+  void wheel(float notches) {
+    input_.wheel = notches;
+    step(card().center());
+    input_.wheel = 0;
+    step(card().center());
+  }
+};
+
+TEST_P(TallCard, EveryControlOfCreateModeWithAnErrorCanBeReached) {
+  step();
+  click(at(kCreateLink));
+  ASSERT_TRUE(app_->sign_in.create);
+  ASSERT_TRUE(focus_on(FieldKind::Email));
+  type(U"not-an-email");
+  press_enter();
+  ASSERT_EQ(app_->sign_in.error, "Please enter a valid email address.");
+
+  const auto top = settled();
+  keep(top, "create-error");
+  EXPECT_EQ(sign_in_link(top, card(), page()).has_value(), GetParam().link_in_view);
+
+  wheel(-20);  // as far down as it goes
+  const auto bottom = settled();
+  keep(bottom, "create-error-scrolled");
+  const auto link = sign_in_link(bottom, card(), page());
+  ASSERT_TRUE(link) << "the link scrolled into the page";
+  click(*link);
+  EXPECT_FALSE(app_->sign_in.create) << "back in sign-in mode";
+  EXPECT_FALSE(app_->sign_in.error);
+  EXPECT_TRUE(app_->sign_in.open);
+
+  // The shorter card fits again: it is drawn where it belongs, unscrolled.
+  step();
+  EXPECT_TRUE(form_drawn(settled(), card())) << "at the card's own place";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TallCard,
+                         ::testing::Values(Window{{1280, 760}, true}, Window{{980, 620}, false}),
+                         [](const auto& info) {
+                           return fmt::format("{}x{}", info.param.size.x, info.param.size.y);
+                         });
 
 }  // namespace
 }  // namespace quell::gui::test

@@ -52,7 +52,11 @@ void run_body(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snap
   switch (app.page) {
     case Page::Home: {
       if (app.sign_in.open) {
-        sign_in_page(app, area, page, snapshot);
+        // The picture stays put; the card scrolls when it is taller than
+        // the page (create mode in a small window).
+        sign_in_backdrop(app, area, page, snapshot);
+        in_scroll_area(area, page, ui::make_id("page-scroll", "signin"),
+                       [&](ui::Area& c) { sign_in_page(app, c, page, snapshot); });
         return;
       }
       const HomeInput input{manifest ? manifest->hero : std::nullopt, now, featured_news(news),

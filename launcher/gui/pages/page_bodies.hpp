@@ -1,6 +1,7 @@
 // What the page area hands each page body. Every body is drawn inside the
-// page area's faded child; all but the sign-in screen inside a vertical
-// scroll area whose content area is `area`. `page` is the page rectangle.
+// page area's faded child and inside a vertical scroll area whose content
+// area is `area` (the sign-in screen's picture beneath it, fixed). `page` is
+// the page rectangle.
 // The lists are copies made fresh every frame from the snapshot's manifest.
 #pragma once
 
@@ -67,8 +68,11 @@ void patch_notes_body(ui::Area& area, ui::Rect page, App& app, const PatchNotesI
                       const FrameSnapshot& snapshot);
 void account_body(ui::Area& area, ui::Rect page, App& app, const AccountInput& input);
 
-// The sign-in and create-account screen, drawn in the page rectangle
-// without a scroll area.
+// The sign-in and create-account screen: its picture, fixed over the page
+// rectangle, and over it the welcome text and the form's card, laid out
+// from the scroll area's content `area` (which scrolls only when the card
+// is taller than the page).
+void sign_in_backdrop(App& app, const ui::Area& area, ui::Rect page, const FrameSnapshot& snapshot);
 void sign_in_page(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snapshot);
 // Where that screen puts the form's card on the page: 56 inside the right
 // edge on a page at least 900 wide, else centred; vertically centred but

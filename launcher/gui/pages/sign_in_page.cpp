@@ -135,21 +135,8 @@ void shade(const ui::Area& area, Rect page, bool across, const std::array<float,
   }
 }
 
-void background(App& app, const ui::Area& area, Rect page, const FrameSnapshot& snapshot) {
-  const Manifest* manifest = manifest_of(snapshot);
-  std::optional<std::string> image;
-  if (manifest && manifest->hero) image = manifest->hero->image;
-  const ImageSlot slot = image_or_fallback(app.images, image, "hero");
-  const auto clock = static_cast<float>(area.ui().time());
-  if (slot.state == ImageSlot::State::Ready)
-    paint_cover(area, page, slot.texture, kCoverZoom, kCoverAlignX, kCoverAlignY);
-  else
-    paint_placeholder(area, page, slot.state == ImageSlot::State::Loading, clock);
-  shade(area, page, true, kAcrossStops, kAcrossShade);
-  shade(area, page, false, kDownStops, kDownShade);
-}
-
-void welcome(const ui::Area& area, Rect page, Rect card) {
+// The welcome text; the bottom of what it drew.
+float welcome(const ui::Area& area, Rect page, Rect card) {
   const float left = page.left() + kWelcomeLeft;
   const float middle = page.center().y;
   pill(area, kPillText, Palette::accent, true, left, middle - kPillRise);
@@ -159,8 +146,10 @@ void welcome(const ui::Area& area, Rect page, Rect card) {
              top + kTitleShadowOffset.y, wrap, kTitleSpacing);
   const Vec2 title =
       paint_text(area, kTitle, display(kTitleSize), Palette::text, 2, left, top, wrap, kTitleSpacing);
-  paint_text(area, kWelcome, body(kWelcomeSize), Palette::muted, 4, left, top + title.y + kWelcomeGap,
-             wrap, 0);
+  const float text_top = top + title.y + kWelcomeGap;
+  return text_top +
+         paint_text(area, kWelcome, body(kWelcomeSize), Palette::muted, 4, left, text_top, wrap, 0)
+             .y;
 }
 
 void card_face(const ui::Area& area, Rect card) {
@@ -285,6 +274,21 @@ void form_fields(SignInFields& fields, float& y) {
 
 }  // namespace
 
+void sign_in_backdrop(App& app, const ui::Area& area, ui::Rect page,
+                      const FrameSnapshot& snapshot) {
+  const Manifest* manifest = manifest_of(snapshot);
+  std::optional<std::string> image;
+  if (manifest && manifest->hero) image = manifest->hero->image;
+  const ImageSlot slot = image_or_fallback(app.images, image, "hero");
+  const auto clock = static_cast<float>(area.ui().time());
+  if (slot.state == ImageSlot::State::Ready)
+    paint_cover(area, page, slot.texture, kCoverZoom, kCoverAlignX, kCoverAlignY);
+  else
+    paint_placeholder(area, page, slot.state == ImageSlot::State::Loading, clock);
+  shade(area, page, true, kAcrossStops, kAcrossShade);
+  shade(area, page, false, kDownStops, kDownShade);
+}
+
 Rect sign_in_card(Rect page, bool create) {
   const float height = create ? kCreateHeight : kSignInHeight;
   const float top = std::max(page.center().y - height / 2, page.top() + kCardMinTop);
@@ -295,9 +299,11 @@ Rect sign_in_card(Rect page, bool create) {
 
 void sign_in_page(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snapshot) {
   SignInForm& form = app.sign_in;
-  background(app, area, page, snapshot);
-  const Rect card = sign_in_card(page, form.create);
-  if (page.width() >= kWidePage) welcome(area, page, card);
+  // Laid out on the page as the scroll area has moved it.
+  const Rect screen = Rect::from_size(area.cursor(), page.size());
+  const Rect card = sign_in_card(screen, form.create);
+  float bottom = card.bottom();
+  if (screen.width() >= kWidePage) bottom = std::max(bottom, welcome(area, screen, card));
   card_face(area, card);
 
   const float left = card.left() + kContentInset;
@@ -326,8 +332,13 @@ void sign_in_page(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& 
   const bool clicked = submit_button(area, form, left, width, button_top);
   const float links = button_top + kLinksBelowButton;
   links_row(area, form, snapshot, left, width, links);
-  paint_text(area, footer_text(app), body(kFooterSize), Palette::dim, 2, left,
-             std::max(links + kFooterBelowLinks, card.bottom() - kFooterAboveBottom), width, 0);
+  const float footer = std::max(links + kFooterBelowLinks, card.bottom() - kFooterAboveBottom);
+  bottom = std::max(bottom, footer + paint_text(area, footer_text(app), body(kFooterSize),
+                                                Palette::dim, 2, left, footer, width, 0)
+                                         .y);
+  // What the scroll area measures: everything drawn and the same margin
+  // below it as the card keeps above.
+  area.allocate({screen.width(), bottom + kCardMinTop - screen.top()});
 
   if (clicked || (fields.submit && !form.busy)) submit_sign_in(app, snapshot);
 }
