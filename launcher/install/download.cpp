@@ -44,6 +44,7 @@ constexpr std::string_view CANCELLED_RESUMABLE = "Cancelled. The download will r
 struct Failure {
   std::string text;
   bool retryable = false;
+  bool discard = false;  // the partial file goes too
 };
 using Attempt = std::expected<void, Failure>;
 
@@ -95,6 +96,38 @@ std::optional<std::uint64_t> range_start(const http::Response& head) {
   return read_decimal(trim(text.substr(0, text.find('-'))));
 }
 
+// "Not enough disk space ...": `needed` more bytes in `folder`, where only
+// `free` are.
+std::string no_room(std::uint64_t needed, const fs::path& folder, std::uint64_t free) {
+  return fmt::format(
+      "Not enough disk space to download the update: it needs {} more in {} and only {} is free.",
+      human_size(needed), folder.string(), human_size(free));
+}
+
+// A package larger than any release; `size` says how large ("12.00 GB",
+// "over 274.88 GB").
+std::string too_large(std::string_view size) {
+  return fmt::format(
+      "The update's package is {}, more than any release of the game; it was not downloaded.",
+      size);
+}
+
+// Why bytes could not be written: the system's error text, or a finished
+// refusal (no room left, past the largest package) after which the partial
+// file goes.
+struct WriteFailure {
+  std::string text;
+  bool refused = false;
+};
+using Written = std::expected<void, WriteFailure>;
+
+// What a download of unknown size is held to as its bytes arrive: the free
+// space of the folder it is written in, and the largest package.
+struct Bounds {
+  fs::path folder;
+  std::uint64_t ceiling = MAX_PACKAGE_SIZE;
+};
+
 // Writes what arrives into the partial file through 256 KiB buffers and
 // sends a Download event at most every 0.1 s. A buffer is written out when
 // full, and when 0.1 s have passed since the last write, so that a slow
@@ -104,10 +137,12 @@ std::optional<std::uint64_t> range_start(const http::Response& head) {
 class PartialWriter {
  public:
   PartialWriter(UniqueFd file, std::uint64_t partial, std::uint64_t total,
-                const InstallContext& context, Sha256& digest)
+                const InstallContext& context, Sha256& digest,
+                std::optional<Bounds> bounds = std::nullopt)
       : file_(std::move(file)),
         total_(total),
         context_(context),
+        bounds_(std::move(bounds)),
         state_(partial, Clock::now()),
         last_write_(state_.started),
         written_back_(partial),
@@ -120,8 +155,7 @@ class PartialWriter {
   std::uint64_t received() const { return state_.done + fill_; }
   std::uint64_t total() const { return total_; }
 
-  // The error is the system's text.
-  Status take(std::string_view data) {
+  Written take(std::string_view data) {
     while (!data.empty()) {
       const std::size_t n = std::min(data.size(), BUFFER_SIZE - fill_);
       std::memcpy(hasher_.buffer().data() + fill_, data.data(), n);
@@ -134,7 +168,7 @@ class PartialWriter {
     return {};
   }
 
-  Status flush() {
+  Written flush() {
     if (fill_ == 0) return {};
     const std::size_t length = std::exchange(fill_, 0);
     auto written = write_out({hasher_.buffer().data(), length});
@@ -152,8 +186,11 @@ class PartialWriter {
   }
 
  private:
-  Status write_out(std::string_view bytes) {
-    if (auto written = write_all(file_.get(), bytes); !written) return written;
+  Written write_out(std::string_view bytes) {
+    if (bounds_)
+      if (auto within = within_bounds(bytes.size()); !within) return within;
+    if (auto written = write_all(file_.get(), bytes); !written)
+      return std::unexpected(WriteFailure{written.error()});
     // The disk starts on what has come so far, so that the flush at the end
     // waits for little more than the last few MiB.
     const std::uint64_t end = state_.done + bytes.size();
@@ -168,9 +205,21 @@ class PartialWriter {
     return {};
   }
 
+  // Room on the disk for `bytes` more, and no more than the largest package.
+  Written within_bounds(std::uint64_t bytes) const {
+    if (bytes > bounds_->ceiling - state_.done)
+      return std::unexpected(
+          WriteFailure{too_large(fmt::format("over {}", human_size(bounds_->ceiling))), true});
+    const auto free = platform::free_space(bounds_->folder);
+    if (free && *free < bytes)
+      return std::unexpected(WriteFailure{no_room(bytes, bounds_->folder, *free), true});
+    return {};
+  }
+
   UniqueFd file_;
   std::uint64_t total_;
   const InstallContext& context_;
+  std::optional<Bounds> bounds_;  // only for a package of unknown size
   DownloadState state_;
   SteadyTime last_write_;
   std::uint64_t written_back_;  // bytes before this offset are on their way to the disk
@@ -188,6 +237,9 @@ struct DownloadJob {
   std::uint64_t size = 0;  // the manifest's; 0 when unknown
   const InstallContext& context;
   Sha256& digest;
+
+  // The most the partial file may hold.
+  std::uint64_t limit() const { return size != 0 ? size : MAX_PACKAGE_SIZE; }
 };
 
 // Brings the digest up to the partial file's first `length` bytes before
@@ -237,6 +289,26 @@ std::uint64_t progress_total(const DownloadJob& job, const http::Response& head,
   return n ? *n + offset : 0;
 }
 
+// For a package of unknown size: the server's Content-Length, when it sends
+// one, against the largest package and the disk's free space, before a
+// byte is written. A body from byte 0 replaces what the partial file held.
+std::expected<void, Failure> room_for_body(const DownloadJob& job, const http::Response& head,
+                                           std::uint64_t offset) {
+  const auto header = head.header("content-length");
+  const auto length = header ? read_decimal(*header) : std::nullopt;
+  if (!length) return {};
+  if (*length > MAX_PACKAGE_SIZE - offset) {
+    const std::uint64_t whole = *length > UINT64_MAX - offset ? UINT64_MAX : *length + offset;
+    return fatal(too_large(human_size(whole)));
+  }
+  const std::uint64_t freed = offset == 0 ? file_length(job.part) : 0;
+  const std::uint64_t needed = *length > freed ? *length - freed : 0;
+  const fs::path folder = job.part.parent_path();
+  const auto free = platform::free_space(folder);
+  if (free && *free < needed) return fatal(no_room(needed, folder, *free));
+  return {};
+}
+
 // A body that goes on from the partial length is appended to the existing
 // file; one that starts at byte 0 (a 200, or a 206 from 0 to a request that
 // sent no range) writes it from its start. A link in its place is not
@@ -276,7 +348,7 @@ class HttpAttempt {
 
   Attempt run() {
     partial_ = file_length(job_.part);
-    if (partial_ > job_.size) partial_ = 0;
+    if (partial_ > job_.limit()) partial_ = 0;
     if (job_.size != 0 && partial_ == job_.size) return {};
     http::Client client(download_config(job_.context));
     http::Request request(job_.url);
@@ -291,7 +363,8 @@ class HttpAttempt {
     hooks.on_data = [this](std::string_view data) { return on_data(data); };
     auto answer = client.stream(request, hooks);
     if (writer_) {
-      if (auto flushed = writer_->flush(); !flushed && !failure_) failure_ = disk_full(flushed);
+      if (auto flushed = writer_->flush(); !flushed && !failure_)
+        failure_ = write_failure(flushed.error());
     }
     return outcome(answer);
   }
@@ -300,20 +373,25 @@ class HttpAttempt {
   bool on_head(const http::Response& head) {
     auto offset = accept_status(job_, head, partial_);
     if (!offset) return stop(offset.error());
+    std::optional<Bounds> bounds;
+    if (job_.size == 0) {
+      if (auto room = room_for_body(job_, head, *offset); !room) return stop(room.error());
+      bounds = Bounds{job_.part.parent_path()};
+    }
     auto file = open_partial(job_, *offset > 0);
     if (!file) return stop(file.error());
     writer_.emplace(std::move(*file), *offset, progress_total(job_, head, *offset), job_.context,
-                    job_.digest);
+                    job_.digest, std::move(bounds));
     if (job_.context.cancelled()) return stop(Failure{std::string(CANCELLED_RESUMABLE)});
     return true;
   }
 
   bool on_data(std::string_view data) {
-    // Bytes past the manifest's size can never verify: the body ends there,
-    // at 0 bytes too.
-    const bool past_size = data.size() > job_.size - writer_->received();
+    // Bytes past the manifest's size can never verify: the body ends there.
+    // Without a size the writer holds the body to its bounds.
+    const bool past_size = job_.size != 0 && data.size() > job_.size - writer_->received();
     if (past_size) data = data.substr(0, job_.size - writer_->received());
-    if (auto written = writer_->take(data); !written) return stop(disk_full(written));
+    if (auto written = writer_->take(data); !written) return stop(write_failure(written.error()));
     if (job_.context.cancelled()) return stop(Failure{std::string(CANCELLED_RESUMABLE)});
     return !past_size;
   }
@@ -323,11 +401,16 @@ class HttpAttempt {
     return false;
   }
 
-  static Failure disk_full(const Status& written) {
-    return Failure{fmt::format("Disk write failed (disk full?): {}", written.error())};
+  static Failure write_failure(const WriteFailure& failure) {
+    if (failure.refused) return Failure{failure.text, false, true};
+    return Failure{fmt::format("Disk write failed (disk full?): {}", failure.text)};
   }
 
   Attempt outcome(const http::Result& answer) {
+    if (failure_ && failure_->discard) {
+      writer_.reset();
+      remove_quietly(job_.part);
+    }
     if (failure_) return std::unexpected(*failure_);
     if (job_.context.cancelled()) return fatal(std::string(CANCELLED_RESUMABLE));
     if (!answer) return std::unexpected(transport_failure(answer.error()));
@@ -404,9 +487,9 @@ Status copy_local(const fs::path& source, const fs::path& part, const InstallCon
     if (n < 0) return std::unexpected(errno_text());
     if (n == 0) break;
     if (auto written = writer.take({buffer.data(), static_cast<std::size_t>(n)}); !written)
-      return written;
+      return std::unexpected(written.error().text);
   }
-  if (auto written = writer.flush(); !written) return written;
+  if (auto written = writer.flush(); !written) return std::unexpected(written.error().text);
   writer.report_end();
   return {};
 }
@@ -453,15 +536,14 @@ Status verify_download(const fs::path& part, std::string_view sha256, Sha256& st
 
 // Refuses a download of `size` bytes that the disk has no room for, before
 // it starts. The partial file already there counts: it is resumed, or
-// truncated when it is longer.
+// truncated when it is longer. A size of 0 (unknown) is checked once the
+// server's answer comes, and as its bytes arrive.
 Status check_room(const fs::path& part, std::uint64_t size) {
   const std::uint64_t have = file_length(part);
   const std::uint64_t needed = size > have ? size - have : 0;
   const auto free = platform::free_space(part.parent_path());
   if (!free || *free >= needed) return {};
-  return std::unexpected(fmt::format(
-      "Not enough disk space to download the update: it needs {} more in {} and only {} is free.",
-      human_size(needed), part.parent_path().string(), human_size(*free)));
+  return std::unexpected(no_room(needed, part.parent_path(), *free));
 }
 
 // Whether a download ended because the disk (or the user's quota) is full;

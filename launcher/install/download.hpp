@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "launcher/install/progress.hpp"
+#include "launcher/install/unpack.hpp"
 #include "launcher/install/update.hpp"
 #include "launcher/manifest.hpp"
 
@@ -20,14 +21,20 @@ namespace quell {
 
 // Brings the platform's package into `package` (a path in "downloads"):
 // the one already there when its digest is the release's, else downloaded
-// from `url` with resume and retries (or copied from a local path). The
-// digest is taken as the bytes are written, so the check that ends the
-// download reads from the disk only what it lacks. The error is a finished
-// message.
+// from `url` with resume and retries (or copied from a local path). A
+// package of unknown size (0) is held to the disk's free space and to
+// MAX_PACKAGE_SIZE instead, checked against the server's Content-Length
+// or, without one, as the bytes arrive. The digest is taken as the bytes
+// are written, so the check that ends the download reads from the disk
+// only what it lacks. The error is a finished message.
 std::expected<void, std::string> fetch_package(const std::filesystem::path& package,
                                                const std::string& url, const Platform& platform,
                                                const InstallContext& context,
                                                const WaitStep& wait_step);
+
+// The most a package of unknown size (a manifest size of 0) may bring: no
+// package holds more than any release of the game unpacks to.
+inline constexpr std::uint64_t MAX_PACKAGE_SIZE = MAX_UNPACKED_SIZE;
 
 // Deletes the launcher's own older packages and partial files from
 // "downloads", keeping `keep`; nothing else there is touched.

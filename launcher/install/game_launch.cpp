@@ -210,7 +210,7 @@ std::string worlds_env(const std::vector<WorldEntry>& worlds) {
       continue;
     }
     parts.push_back(
-        fmt::format("{}={}{}", w.id, tarn_shared::trim_ascii_space(w.host), w.members ? ":m" : ""));
+        fmt::format("{}={}{}", w.id, trimmed_world_host(w.host), w.members ? ":m" : ""));
   }
   return fmt::format("{}", fmt::join(parts, ","));
 }

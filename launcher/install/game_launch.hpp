@@ -38,6 +38,8 @@ std::expected<std::filesystem::path, std::string> bundle_executable(
 std::optional<std::filesystem::path> find_bundle_executable(const std::filesystem::path& folder);
 
 // "1=H,2=K:m": each world's id, trimmed host and ":m" for members worlds.
+// A world whose host fails valid_world_host is left out (and logged): the
+// same worlds are left unasked by the status pings.
 std::string worlds_env(const std::vector<WorldEntry>& worlds);
 
 // "game-{}.log" after the character (ASCII letters lower-cased, digits

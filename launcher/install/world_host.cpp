@@ -4,7 +4,9 @@
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <string>
+#include <charconv>
+
+#include <fmt/format.h>
 
 #include "tarn_shared/text.hpp"
 
@@ -14,12 +16,6 @@ namespace {
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-
-bool valid_port(std::string_view text) {
-  if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), is_digit))
-    return false;
-  return std::stoul(std::string(text)) <= 65535;
 }
 
 bool label_character(char c) {
@@ -48,22 +44,41 @@ bool valid_address(std::string_view text, int family) {
   return ::inet_pton(family, std::string(text).c_str(), &buffer) == 1;
 }
 
+// The trimmed host less a valid port after its last ':'.
+std::string_view host_part(std::string_view host) {
+  const std::string_view trimmed = trimmed_world_host(host);
+  const auto colon = trimmed.rfind(':');
+  if (colon != trimmed.npos && parse_world_port(trimmed.substr(colon + 1)))
+    return trimmed.substr(0, colon);
+  return trimmed;
+}
+
 }  // namespace
 
+std::optional<std::uint16_t> parse_world_port(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || !std::all_of(text.begin(), text.end(), is_digit)) return std::nullopt;
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::string_view trimmed_world_host(std::string_view host) {
+  return tarn_shared::trim_white_space(host);
+}
+
+std::string world_address(std::string_view host) {
+  const std::string_view trimmed = trimmed_world_host(host);
+  if (host_part(trimmed).size() < trimmed.size()) return std::string(trimmed);
+  return fmt::format("{}:{}", trimmed, DEFAULT_WORLD_PORT);
+}
+
 bool valid_world_host(std::string_view host) {
-  host = tarn_shared::trim_ascii_space(host);
-  if (host.starts_with('[')) {
-    const auto close = host.find(']');
-    if (close == std::string_view::npos) return false;
-    const std::string_view rest = host.substr(close + 1);
-    if (!rest.empty() && !(rest.starts_with(':') && valid_port(rest.substr(1)))) return false;
-    return valid_address(host.substr(1, close - 1), AF_INET6);
-  }
-  if (const auto colon = host.find(':'); colon != std::string_view::npos) {
-    if (!valid_port(host.substr(colon + 1))) return false;
-    host = host.substr(0, colon);
-  }
-  return valid_address(host, AF_INET) || valid_host_name(host);
+  const std::string_view name = host_part(host);
+  if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
+    return valid_address(name.substr(1, name.size() - 2), AF_INET6);
+  return valid_address(name, AF_INET) || valid_host_name(name);
 }
 
 }  // namespace quell

@@ -16,8 +16,13 @@ const WorldStatus kOnline{WorldStatus::Online{10, 100, 30}};
 const WorldStatus kOffline{WorldStatus::Offline{}};
 const WorldStatus kChecking{WorldStatus::Checking{}};
 
-WorldEntry world(std::uint16_t id, bool members) {
-  return WorldEntry{id, "World " + std::to_string(id), "127.0.0.1", members, "", ""};
+WorldEntry world(std::uint16_t id, bool members, std::string host = "127.0.0.1") {
+  return WorldEntry{id, "World " + std::to_string(id), std::move(host), members, "", ""};
+}
+
+// A world the game's list leaves out: its host is no host.
+WorldEntry unlisted(std::uint16_t id) {
+  return world(id, false, "a,5=evil");
 }
 
 TEST(ChooseWorld, Table) {
@@ -57,6 +62,18 @@ TEST(ChooseWorld, Table) {
        {},
        2},
       {"an empty list", 1, {}, {{1, kOnline}}, std::nullopt},
+      {"a wanted world the game is not given: the first free online one",
+       3,
+       {world(1, true), world(2, false), unlisted(3)},
+       {{1, kOnline}, {2, kOnline}, {3, kOffline}},
+       2},
+      {"the later of two with the wanted id when only it is given",
+       3,
+       {unlisted(3), world(3, true, " 127.0.0.1:+80 ")},
+       {},
+       3},
+      {"the first world the game is given", 9, {unlisted(1), world(2, true)}, {}, 2},
+      {"no world the game is given", 1, {unlisted(1), unlisted(2)}, {}, std::nullopt},
   };
   for (const Case& c : cases) {
     const auto chosen = choose_world(c.wanted, c.worlds, c.statuses);

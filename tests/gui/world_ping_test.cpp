@@ -1,11 +1,14 @@
 #include "launcher/gui/work/world_ping.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "launcher/install/game_launch.hpp"
 #include "tests/support/hex.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/world_server.hpp"
@@ -37,6 +40,7 @@ TEST(WorldAddress, AppendsTheDefaultPortUnlessTheHostEndsInAValidOne) {
       {"play.example:5000", "play.example:5000"},
       {" play.example:5000 ", "play.example:5000"},
       {"play.example:+80", "play.example:+80"},
+      {"play.example:000080", "play.example:000080"},
       {"play.example:0", "play.example:0"},
       {"play.example:65535", "play.example:65535"},
       {"play.example:65536", "play.example:65536:43594"},
@@ -176,6 +180,73 @@ TEST(PingWorld, BracketedIpv6Loopback) {
   WorldServer server(3, 30, WorldServer::Family::V6);
   const WorldStatus status = ping_world(world_at(server.host()), kShort);
   EXPECT_EQ(status, online(3, 30, status));
+}
+
+struct OfferCase {
+  const char* what;
+  std::string host;                   // "{v4}" and "{v6}" stand for the servers' ports
+  std::optional<std::string> listed;  // the world's piece of the game's list
+  bool v6 = false;                    // needs the IPv6 loopback
+};
+
+// One reading of the host for both: a world is pinged (and can come
+// Online) exactly when the game's world list holds it, with the same
+// trimmed host. White space is Unicode's (no-break space U+00A0, em space
+// U+2003) and the port may be written "+N". A host that isn't a host name
+// or address is neither listed nor asked, even when what the resolver
+// would make of it leads to a live world ("::1:N" reads as host "::1").
+TEST(WorldOffer, PingedExactlyWhenListedForTheGame) {
+  WorldServer v4(5, 100);
+  std::optional<WorldServer> v6;
+  if (WorldServer::ipv6_available()) v6.emplace(3, 30, WorldServer::Family::V6);
+  const OfferCase cases[] = {
+      {"plain", "127.0.0.1:{v4}", "1=127.0.0.1:{v4}"},
+      {"padded", " 127.0.0.1:{v4}\t", "1=127.0.0.1:{v4}"},
+      {"plus port", "127.0.0.1:+{v4}", "1=127.0.0.1:+{v4}"},
+      {"Unicode white space", "\u00a0127.0.0.1:{v4}\u2003", "1=127.0.0.1:{v4}"},
+      {"bracketed ipv6 and port", "[::1]:{v6}", "1=[::1]:{v6}", true},
+      {"bare ipv6 and port", "::1:{v6}", std::nullopt, true},
+      {"comma and equals sign", "a,5=evil", std::nullopt},
+      {"comma before a live port", "127.0.0.1,2=x:{v4}", std::nullopt},
+      {"blank", "   ", std::nullopt},
+  };
+  for (const OfferCase& c : cases) {
+    if (c.v6 && !v6) continue;
+    const auto fill = [&](const std::string& text) {
+      return fmt::format(fmt::runtime(text), fmt::arg("v4", v4.port()),
+                         fmt::arg("v6", v6 ? v6->port() : 0));
+    };
+    const WorldServer& server = c.v6 ? *v6 : v4;
+    const std::size_t before = server.connections();
+    const WorldEntry entry = world_at(fill(c.host));
+    EXPECT_EQ(worlds_env({entry}), c.listed ? fill(*c.listed) : "") << c.what;
+    const WorldStatus status = ping_world(entry, kShort);
+    EXPECT_EQ(std::holds_alternative<WorldStatus::Online>(status.state), c.listed.has_value())
+        << c.what;
+    EXPECT_EQ(server.connections() - before, c.listed ? 1u : 0u) << c.what;
+  }
+}
+
+// The same rule on names that would need a name server to be pinged: what
+// the ping would ask for, and what the game is given.
+TEST(WorldOffer, NamesReadOneWayForBoth) {
+  const std::vector<std::tuple<std::string, std::optional<std::string>, std::string>> cases = {
+      // host, address asked (none: not pinged), the game's list
+      {"plain.test", "plain.test:43594", "1=plain.test"},
+      {" padded.test ", "padded.test:43594", "1=padded.test"},
+      {"plus.test:+80", "plus.test:+80", "1=plus.test:+80"},
+      {"\u00a0nbsp.test\u2003", "nbsp.test:43594", "1=nbsp.test"},
+      {"[::1]:7000", "[::1]:7000", "1=[::1]:7000"},
+      {"a,5=evil", std::nullopt, ""},
+      {"   ", std::nullopt, ""},
+  };
+  for (const auto& [host, address, listed] : cases) {
+    EXPECT_EQ(valid_world_host(host), address.has_value()) << host;
+    if (address) {
+      EXPECT_EQ(world_address(host), *address) << host;
+    }
+    EXPECT_EQ(worlds_env({world_at(host)}), listed) << host;
+  }
 }
 
 }  // namespace

@@ -73,6 +73,21 @@ class DiskSpace : public ::testing::TestWithParam<DiskCase> {
     return options;
   }
 
+  DiskSpace() {
+    // Served from this process: the cases run in a child process of their
+    // own, whose routes the server would not see. In pieces, so that the
+    // disk fills while it comes.
+    const auto body = std::make_shared<std::string>(test::incompressible_bytes(6'000'000));
+    for (const bool unsized : {false, true})
+      release.server().route("GET", unsized ? "/packages/big-unsized.zip" : "/packages/big.zip",
+                             [body, unsized](const test::RecordedRequest&) {
+                               test::Reply reply = test::Reply::text(200, *body, "application/zip");
+                               reply.chunk_size = 64 * 1024;
+                               reply.close_delimited = unsized;
+                               return reply;
+                             });
+  }
+
   Manifest manifest(std::uint64_t size) const {
     Manifest m;
     m.version = "1.0";
@@ -146,6 +161,17 @@ std::string fill_while_downloading(DiskSpace& t, const fs::path& root) {
   });
 }
 
+// A package of unknown size (0) larger than the small disk, served with
+// its length or ended by closing the connection.
+std::string update_unknown_size(DiskSpace& t, const fs::path& root, bool content_length) {
+  Manifest m = t.manifest(0);
+  m.platforms["macos-universal"].url =
+      t.release.server().url(content_length ? "/packages/big.zip" : "/packages/big-unsized.zip");
+  InstallContext context{std::make_shared<std::atomic<bool>>(false), [](const Progress&) {}, 0};
+  auto record = update_game(root, m, "", "macos-universal", false, context);
+  return record ? "installed" : record.error();
+}
+
 // Files that deflate to almost nothing but take `megabytes` unpacked.
 void write_roomy_package(const fs::path& package, int megabytes) {
   ZipBuilder zip;
@@ -174,6 +200,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "", 0},
         DiskCase{"DiskFillsDuringTheDownload", SMALL_DISK, fill_while_downloading,
                  "Disk write failed (disk full?): No space left on device", "", 1},
+        // Without a size from the manifest the server's length is checked
+        // before a byte is written, or, without one, the room left as the
+        // bytes arrive; what was written then goes.
+        DiskCase{
+            "UnknownSizeLongerThanTheDisk", SMALL_DISK,
+            [](DiskSpace& t, const fs::path& root) { return update_unknown_size(t, root, true); },
+            "Not enough disk space to download the update: it needs 6.0 MB more in "
+            "{root}/downloads and only ...",
+            "", 1},
+        DiskCase{
+            "UnknownSizeOutgrowsTheDisk", SMALL_DISK,
+            [](DiskSpace& t, const fs::path& root) { return update_unknown_size(t, root, false); },
+            "Not enough disk space to download the update: it needs * is free.", "", 1},
         DiskCase{"PackageLargerThanTheDiskUnpacked", SMALL_DISK,
                  [](DiskSpace& t, const fs::path& root) {
                    write_roomy_package(t.package, 6);

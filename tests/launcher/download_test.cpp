@@ -628,17 +628,98 @@ TEST_F(Download, RelativePackageUrlsFollowTheManifest) {
   expect_installed(update(false, release.manifest_url()));
 }
 
-TEST_F(Download, ASizeOfZeroCapsTheBodyAtZero) {
+// A manifest size of 0: the size is unknown, and the whole body counts,
+// however it ends; a part is resumed as with a size; the progress total is
+// the Content-Length plus the part resumed, or 0 without one.
+struct SizeZeroCase {
+  const char* name;
+  std::function<void(Download& t)> prepare;
+  std::vector<std::optional<std::string>> ranges;  // asked for, request by request
+  bool total_known;                                // the last Download event's total
+};
+
+// The whole body, or the range asked for, ended by closing the connection
+// instead of a Content-Length.
+Reply close_delimited(const RecordedRequest& r, const std::string& package) {
+  Reply reply = test::range_reply(r, package);
+  reply.close_delimited = true;
+  return reply;
+}
+
+class SizeZero : public Download, public ::testing::WithParamInterface<SizeZeroCase> {
+ public:
+  using Download::drop_after;
+  using Download::package;
+  using Download::part;
+  using Download::script;
+};
+
+TEST_P(SizeZero, DownloadsTheWholeBodyResumesAndInstalls) {
+  const SizeZeroCase& c = GetParam();
   platform().size = 0;
-  test::write_file(part(), package.substr(0, 1000));
+  fs::create_directories(downloads);
+  c.prepare(*this);
+  expect_installed(update());
+  const auto requests = package_requests();
+  ASSERT_EQ(requests.size(), c.ranges.size());
+  for (std::size_t i = 0; i < requests.size(); ++i)
+    EXPECT_EQ(requests[i].header("range"), c.ranges[i]) << i;
+  ASSERT_FALSE(downloads_sent().empty());
+  EXPECT_EQ(downloads_sent().back().done, package.size());
+  EXPECT_EQ(downloads_sent().back().total, c.total_known ? package.size() : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SizeZero,
+    ::testing::Values(
+        SizeZeroCase{"WithAContentLength", [](Download&) {}, {std::nullopt}, true},
+        SizeZeroCase{"WithoutAContentLength",
+                     [](Download& t) {
+                       static_cast<SizeZero&>(t).script.push_back([&t](const RecordedRequest& r) {
+                         return close_delimited(r, static_cast<SizeZero&>(t).package);
+                       });
+                     },
+                     {std::nullopt},
+                     false},
+        SizeZeroCase{"DroppedAndResumed",
+                     [](Download& t) { static_cast<SizeZero&>(t).drop_after(300'000); },
+                     {std::nullopt, "bytes=300000-"},
+                     true},
+        SizeZeroCase{"DroppedAndResumedWithoutAContentLength",
+                     [](Download& t) {
+                       auto& z = static_cast<SizeZero&>(t);
+                       z.drop_after(300'000);
+                       z.script.push_back([&z](const RecordedRequest& r) {
+                         return close_delimited(r, z.package);
+                       });
+                     },
+                     {std::nullopt, "bytes=300000-"},
+                     false},
+        SizeZeroCase{"ResumedFromAnEarlierRun",
+                     [](Download& t) {
+                       auto& z = static_cast<SizeZero&>(t);
+                       test::write_file(z.part(), z.package.substr(0, 400'000));
+                     },
+                     {"bytes=400000-"},
+                     true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without a size, a body that says it is larger than any release is
+// refused at its head: nothing is written, and asking again gets the same.
+TEST_F(Download, ASizeOfZeroStillRefusesMoreThanAnyRelease) {
+  platform().size = 0;
+  script.push_back([](const RecordedRequest&) {
+    Reply reply;
+    reply.declared_length = MAX_PACKAGE_SIZE + 1;
+    return reply;
+  });
   auto record = update();
   ASSERT_FALSE(record);
   EXPECT_EQ(record.error(),
-            "Download failed verification (sha256 mismatch). It was deleted; try again, and if it "
-            "keeps failing the release is broken.");
-  ASSERT_EQ(package_requests().size(), 1u);
-  EXPECT_FALSE(package_requests()[0].header("range"));  // the longer partial file starts over
-  EXPECT_EQ(downloads_sent().back().done, 0u);
+            fmt::format("The update's package is {}, more than any release of the game; it was "
+                        "not downloaded.",
+                        human_size(MAX_PACKAGE_SIZE + 1)));
+  EXPECT_EQ(package_requests().size(), 1u);
   EXPECT_FALSE(fs::exists(part()));
 }
 

@@ -126,7 +126,7 @@ TEST(WorldsEnv, JoinsIdsTrimmedHostsAndMembersMarks) {
 struct HostCase {
   const char* what;
   std::string host;
-  bool given;  // to the game
+  std::optional<std::string> given;  // to the game: the host as listed
 };
 
 // The game reads its list as "id=host" pieces joined by commas: a host that
@@ -134,29 +134,35 @@ struct HostCase {
 // worlds, so its world is left out and logged once, printable.
 TEST(WorldsEnv, LeavesOutWorldsWhoseHostIsNoHost) {
   const HostCase cases[] = {
-      {"name", "play.example.com", true},
-      {"name and port", " play.example.com:43594 ", true},
-      {"underscore and final dot", "eu_1.play.example.", true},
-      {"ipv4", "10.0.0.1", true},
-      {"ipv4 and port", "10.0.0.1:5000", true},
-      {"bracketed ipv6", "[::1]", true},
-      {"bracketed ipv6 and port", "[2001:db8::1]:43594", true},
-      {"comma", "a.example,9=evil.example", false},
-      {"equals sign", "a.example=x", false},
-      {"line break", "a.example\n[1] forged", false},
-      {"NUL", std::string("a.example\0b", 11), false},
-      {"space inside", "a example", false},
-      {"empty", "   ", false},
-      {"bare ipv6", "::1", false},
-      {"unclosed bracket", "[::1", false},
-      {"bracketed name", "[play.example]:1", false},
-      {"port too large", "play.example:65536", false},
-      {"port not digits", "play.example:+80", false},
-      {"empty port", "play.example:", false},
-      {"label starting with a hyphen", "-x.example", false},
-      {"empty label", "a..example", false},
-      {"label of 64", std::string(64, 'a') + ".example", false},
-      {"not ascii", "w\xC3\xB6rld.example", false},
+      {"name", "play.example.com", "play.example.com"},
+      {"name and port", " play.example.com:43594 ", "play.example.com:43594"},
+      {"Unicode white space around", "\u00a0play.example\u2003", "play.example"},
+      {"port with a plus", "play.example:+80", "play.example:+80"},
+      {"port with leading zeros", "play.example:000080", "play.example:000080"},
+      {"underscore and final dot", "eu_1.play.example.", "eu_1.play.example."},
+      {"ipv4", "10.0.0.1", "10.0.0.1"},
+      {"ipv4 and port", "10.0.0.1:5000", "10.0.0.1:5000"},
+      {"bracketed ipv6", "[::1]", "[::1]"},
+      {"bracketed ipv6 and port", "[2001:db8::1]:43594", "[2001:db8::1]:43594"},
+      {"comma", "a.example,9=evil.example", std::nullopt},
+      {"equals sign", "a.example=x", std::nullopt},
+      {"line break", "a.example\n[1] forged", std::nullopt},
+      {"NUL", std::string("a.example\0b", 11), std::nullopt},
+      {"space inside", "a example", std::nullopt},
+      {"no-break space inside", "a\u00a0example", std::nullopt},
+      {"empty", "   ", std::nullopt},
+      {"bare ipv6", "::1", std::nullopt},
+      {"bare ipv6 and port", "::1:7000", std::nullopt},
+      {"unclosed bracket", "[::1", std::nullopt},
+      {"bracketed name", "[play.example]:1", std::nullopt},
+      {"port too large", "play.example:65536", std::nullopt},
+      {"port with a minus", "play.example:-80", std::nullopt},
+      {"lone plus", "play.example:+", std::nullopt},
+      {"empty port", "play.example:", std::nullopt},
+      {"label starting with a hyphen", "-x.example", std::nullopt},
+      {"empty label", "a..example", std::nullopt},
+      {"label of 64", std::string(64, 'a') + ".example", std::nullopt},
+      {"not ascii", "w\xC3\xB6rld.example", std::nullopt},
   };
   TempDir dir;
   test::ScopedLog log{dir.path()};
@@ -165,17 +171,15 @@ TEST(WorldsEnv, LeavesOutWorldsWhoseHostIsNoHost) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto id = static_cast<std::uint16_t>(i + 1);
     worlds.push_back({id, "World", cases[i].host, false, "", ""});
-    if (cases[i].given) given.push_back(fmt::format("{}={}", id, cases[i].host));
+    if (cases[i].given) given.push_back(fmt::format("{}={}", id, *cases[i].given));
   }
-  std::string want = fmt::format("{}", fmt::join(given, ","));
-  for (auto at = want.find(' '); at != std::string::npos; at = want.find(' ')) want.erase(at, 1);
-  EXPECT_EQ(worlds_env(worlds), want);
+  EXPECT_EQ(worlds_env(worlds), fmt::format("{}", fmt::join(given, ",")));
 
   const std::string text = log.text();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string line = fmt::format("] world {} left out of the game's world list", i + 1);
     const auto first = text.find(line);
-    EXPECT_EQ(first != std::string::npos, !cases[i].given) << cases[i].what;
+    EXPECT_EQ(first != std::string::npos, !cases[i].given.has_value()) << cases[i].what;
     if (first != std::string::npos) {
       EXPECT_EQ(text.find(line, first + 1), std::string::npos) << cases[i].what;  // once
     }

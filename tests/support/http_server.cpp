@@ -226,7 +226,8 @@ struct HttpServer::Impl {
 
   void write_body(httplib::Response& res, Reply reply) {
     const bool plain = reply.chunk_size == 0 && reply.chunk_delay.count() == 0 &&
-                       !reply.cut_after && !reply.chunked;
+                       !reply.cut_after && !reply.chunked && !reply.close_delimited &&
+                       !reply.declared_length;
     if (plain && reply.file) return send_file(res, *reply.file, reply.content_type);
     if (plain) {
       if (!reply.body.empty()) res.set_content(reply.body, reply.content_type.c_str());
@@ -242,8 +243,18 @@ struct HttpServer::Impl {
       if (chunk) n = std::min(n, chunk);
       return sink.write(body->data() + offset, n);
     };
+    if (reply.close_delimited) {
+      // Once the body is sent the provider fails, which closes the
+      // connection: the end of a body without a length.
+      res.set_content_provider(
+          reply.content_type, [body, piece](std::size_t offset, httplib::DataSink& sink) {
+            return offset < body->size() && piece(offset, body->size() - offset, sink);
+          });
+      return;
+    }
     if (!reply.chunked) {
-      res.set_content_provider(body->size(), reply.content_type, piece);
+      res.set_content_provider(reply.declared_length.value_or(body->size()), reply.content_type,
+                               piece);
       return;
     }
     res.set_chunked_content_provider(reply.content_type,

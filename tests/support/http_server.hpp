@@ -61,10 +61,17 @@ struct Reply {
   std::optional<std::size_t> cut_after;
   // Send the body with "Transfer-Encoding: chunked" and no Content-Length.
   bool chunked = false;
+  // Send the body with no Content-Length and end it by closing the
+  // connection.
+  bool close_delimited = false;
+  // Declare this Content-Length instead of the body's size; the connection
+  // drops once the body is sent (a body shorter than it says, or a head
+  // announcing more than is ever sent).
+  std::optional<std::uint64_t> declared_length;
 
   // Send `length` bytes of a file from `offset` as the body instead of
   // `body`, read as they go out: large bodies stay on the disk. Only for
-  // plain replies (no delay, pieces, cut or chunking).
+  // plain replies (no delay, pieces, cut, chunking or other delimiting).
   struct FileBody {
     std::filesystem::path path;
     std::uint64_t offset = 0;

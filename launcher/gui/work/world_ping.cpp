@@ -8,16 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <memory>
 #include <optional>
-
-#include <fmt/format.h>
 
 #include "launcher/file_io.hpp"
 #include "tarn_shared/protocol/frame.hpp"
 #include "tarn_shared/protocol/server_message.hpp"
-#include "tarn_shared/text.hpp"
 
 namespace quell::gui {
 
@@ -25,18 +21,6 @@ namespace protocol = tarn_shared::protocol;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Digits with an optional leading '+', 0 to 65535; '-' never.
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  for (const char c : text)
-    if (c < '0' || c > '9') return std::nullopt;
-  unsigned value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size() || value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
 
 struct AddrInfoDeleter {
   void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
@@ -48,7 +32,7 @@ using AddrInfo = std::unique_ptr<addrinfo, AddrInfoDeleter>;
 AddrInfo resolve(std::string_view address) {
   const auto colon = address.rfind(':');
   if (colon == address.npos) return nullptr;
-  const auto port = parse_port(address.substr(colon + 1));
+  const auto port = parse_world_port(address.substr(colon + 1));
   if (!port) return nullptr;
   std::string_view host = address.substr(0, colon);
   addrinfo hints{};
@@ -168,14 +152,8 @@ std::optional<protocol::ServerMessage::Pong> exchange(int fd, Clock::time_point 
 
 }  // namespace
 
-std::string world_address(std::string_view host) {
-  const std::string_view trimmed = tarn_shared::trim_white_space(host);
-  const auto colon = trimmed.rfind(':');
-  if (colon != trimmed.npos && parse_port(trimmed.substr(colon + 1))) return std::string(trimmed);
-  return fmt::format("{}:{}", trimmed, DEFAULT_WORLD_PORT);
-}
-
 WorldStatus ping_world(const WorldEntry& world, const PingTimeouts& timeouts) {
+  if (!valid_world_host(world.host)) return {WorldStatus::Offline{}};
   const AddrInfo address = resolve(world_address(world.host));
   if (!address) return {WorldStatus::Offline{}};
   const auto started = Clock::now();

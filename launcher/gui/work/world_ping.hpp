@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "launcher/install/world_host.hpp"
 #include "launcher/manifest.hpp"
 #include "tarn_shared/protocol/world_status.hpp"
 
@@ -15,8 +16,6 @@ namespace quell::gui {
 using tarn_shared::protocol::WorldStatus;
 using tarn_shared::protocol::WorldStatusMap;
 
-// The port of a world whose host names no valid port.
-inline constexpr std::uint16_t DEFAULT_WORLD_PORT = 43594;
 // The largest stored ping_ms.
 inline constexpr std::uint32_t PING_CAP_MS = 9'999;
 
@@ -32,13 +31,10 @@ struct PingTimeouts {
   std::chrono::milliseconds whole() const { return connect + io + io; }
 };
 
-// The address text to resolve: the host trimmed of white space, unchanged
-// when the text after its last ':' is a valid port (digits with an optional
-// leading '+', 0 to 65535), else with ":43594" appended.
-std::string world_address(std::string_view host);
-
 // Online with the Pong's players and capacity and the time the exchange
-// took; Offline for every failure (resolution, connection, time-outs, the
+// took; Offline for every failure (a host that fails valid_world_host,
+// which is not asked at all, since the game would not be given it;
+// resolution, connection, time-outs, the
 // whole exchange outlasting `timeouts.whole()`, a closed connection, an
 // oversized or malformed frame, any other message).
 // Blocks for the exchange; no lock is held and nothing is logged.
