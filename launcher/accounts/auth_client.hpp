@@ -31,7 +31,8 @@ inline constexpr std::string_view AUTH_UNREACHABLE =
 inline constexpr std::string_view AUTH_NOT_SECURE =
     "The login server's address isn't secure (it must begin with https://), so nothing was "
     "sent to it.";
-// The service redirected the request somewhere it may not go (https to http).
+// The service redirected the request somewhere it may not go: from https to
+// http, or from http on this machine to http on another.
 inline constexpr std::string_view AUTH_REDIRECT_REFUSED =
     "The login server redirected the request to an address that isn't secure; it was stopped "
     "for safety and nothing was sent there.";

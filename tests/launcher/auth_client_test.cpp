@@ -395,5 +395,70 @@ TEST(AuthService, ARedirectFromHttpsToPlainHttpIsStopped) {
       << text;
 }
 
+struct LoopbackRedirect {
+  const char* name;
+  const char* to;  // "other": plain http on another host; "localhost"; "tls"
+  bool followed;
+};
+
+void PrintTo(const LoopbackRedirect& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SignInRedirect : public ::testing::TestWithParam<LoopbackRedirect> {};
+
+// A sign-in sent in the clear to a service on this machine may be
+// redirected only to this machine or to https. A redirect to plain http on
+// another host is refused before anything reaches it, with the safety
+// message; the password never goes there. The other host is a test service
+// reached as 0.0.0.0, which is not a loopback address.
+TEST_P(SignInRedirect, FromThisMachineOnlyToItOrToHttps) {
+  const LoopbackRedirect& c = GetParam();
+  TempDir home;
+  ScopedEnv env("HOME", home.path().c_str());
+  open_log();
+  test::TrustedTls tls;
+  HttpServer local;
+  HttpServer other;
+  HttpServer& target_server = std::string_view(c.to) == "tls" ? *tls : other;
+  test::AccountService service(target_server, "/auth");
+  service.add_account("ada@example.org", "correct horse", "Ada");
+  std::string target;
+  if (std::string_view(c.to) == "other")
+    target = fmt::format("http://0.0.0.0:{}/auth/signin", other.port());
+  else if (std::string_view(c.to) == "localhost")
+    target = fmt::format("http://localhost:{}/auth/signin", other.port());
+  else
+    target = tls->url("/auth/signin");
+  local.route("POST", "/auth/signin",
+              [&](const test::RecordedRequest&) { return Reply::redirect(target, 307); });
+
+  AuthClient client(local.url("/auth"));
+  auto answer = client.post_json(
+      "signin", {{"device", "d"}, {"email", "ada@example.org"}, {"password", "correct horse"}});
+  const std::string text = read_file(log_dir() / "launcher.log");
+  close_log();
+  EXPECT_EQ(local.count("/auth/signin"), 1u);
+  if (c.followed) {
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_TRUE(parse_session(*answer));
+    EXPECT_EQ(target_server.count("/auth/signin"), 1u);
+  } else {
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), (AuthError{std::string(AUTH_REDIRECT_REFUSED), 0}));
+    EXPECT_EQ(other.requests().size(), 0u);
+    EXPECT_NE(text.find(fmt::format("] auth signin: refused to follow a redirect to {} (", target)),
+              std::string::npos)
+        << text;
+  }
+  EXPECT_EQ(text.find("correct horse"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SignInRedirect,
+                         ::testing::Values(LoopbackRedirect{"ToAnotherHost", "other", false},
+                                           LoopbackRedirect{"ToThisMachine", "localhost", true},
+                                           LoopbackRedirect{"ToHttps", "tls", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quell
