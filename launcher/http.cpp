@@ -58,9 +58,10 @@ bool is_redirect(const Response& head) {
 
 // What one call collects while libcurl runs it.
 struct Transfer {
-  Transfer(const Config& c, const StreamHooks& h, const std::atomic<bool>* flag)
-      : config(c), hooks(h), cancel(flag) {}
+  Transfer(CURL* c, const Config& cfg, const StreamHooks& h, const std::atomic<bool>* flag)
+      : curl(c), config(cfg), hooks(h), cancel(flag) {}
 
+  CURL* curl;
   const Config& config;
   const StreamHooks& hooks;
   const std::atomic<bool>* cancel = nullptr;
@@ -75,6 +76,7 @@ struct Transfer {
   Clock::time_point window_start = Clock::now();   // for the speed floor
   std::uint64_t window_bytes = 0;                  // body bytes since window_start
   std::string redirect_to;                         // the last redirect's Location
+  std::string refusal;  // why that redirect may not be followed; empty when it may
 
   bool send_head() {
     head_sent = true;
@@ -84,10 +86,11 @@ struct Transfer {
     return false;
   }
 
-  void header_line(std::string_view line) {
+  // False stops the transfer.
+  bool header_line(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.empty()) {
-      end_of_head();
+      return end_of_head();
     } else if (line.starts_with("HTTP/")) {
       status_line(line);
     } else if (line.front() == ' ' || line.front() == '\t') {
@@ -97,6 +100,7 @@ struct Transfer {
       response.headers.emplace_back(tarn_shared::ascii_lower(trim_ows(line.substr(0, colon))),
                                     std::string(trim_ows(line.substr(colon + 1))));
     }
+    return true;
   }
 
   // A new response begins (the first, or after a redirect or an interim 1xx).
@@ -111,15 +115,29 @@ struct Transfer {
     response.reason = std::string(trim_ows(std::string_view(end, rest.data() + rest.size())));
   }
 
-  void end_of_head() {
-    if (response.status < 200) return;  // interim response; the real one follows
+  // False stops the transfer: a redirect that may not be followed ends it
+  // here, before libcurl connects anywhere else.
+  bool end_of_head() {
+    if (response.status < 200) return true;  // interim response; the real one follows
     if (config.max_redirects != 0 && is_redirect(response)) {
-      waiting_since = Clock::now();  // libcurl follows it: wait for the next response
       redirect_to = std::string(*response.header("location"));
-      return;
+      if (auto why = redirect_refusal(current_url(), redirect_to)) {
+        refusal = std::move(*why);
+        return false;
+      }
+      waiting_since = Clock::now();  // libcurl follows it: wait for the next response
+      return true;
     }
     headers_done = true;
     last_data = window_start = Clock::now();
+    return true;
+  }
+
+  // The address of the request being answered (after earlier redirects).
+  std::string current_url() const {
+    char* url = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) return {};
+    return url;
   }
 
   bool body_data(std::string_view data) {
@@ -169,8 +187,9 @@ struct Transfer {
 };
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->header_line(std::string_view(data, size * count));
-  return size * count;
+  return static_cast<Transfer*>(user)->header_line(std::string_view(data, size * count))
+             ? size * count
+             : 0;
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -285,15 +304,19 @@ std::optional<std::uint64_t> content_length(const Response& head) {
   return n;
 }
 
-// The description of a redirect libcurl would not follow. The address is
-// the server's text: shown printable and at most kShownAddress bytes long.
-std::string refused_redirect(const Request& request, std::string_view location) {
+constexpr std::string_view kOnlyTls = "only https addresses are followed here";
+constexpr std::string_view kOnlyWeb = "only http and https addresses are followed here";
+constexpr std::string_view kOnlyThisMachine =
+    "a request to this machine in the clear is only redirected to this machine or to https";
+
+// The description of a redirect that is not followed, with the reason. The
+// address is the server's text: shown printable and at most kShownAddress
+// bytes long.
+std::string refused_redirect(std::string_view reason, std::string_view location) {
   constexpr std::size_t kShownAddress = 200;
   std::string shown = json::printable_text(location.substr(0, kShownAddress));
   if (location.size() > kShownAddress) shown += "...";
-  const bool tls_only = std::string_view(redirect_schemes(request)) == "https";
-  return fmt::format("refused to follow a redirect to {} (only {} addresses are followed here)",
-                     shown, tls_only ? "https" : "http and https");
+  return fmt::format("refused to follow a redirect to {} ({})", shown, reason);
 }
 
 // The URL as libcurl reads it for a transfer.
@@ -363,7 +386,7 @@ Result Client::stream(const Request& request, const StreamHooks& hooks) {
 
   HeaderList headers;
   if (auto bad = header_lines(request, headers)) return std::unexpected(Failure{*bad});
-  Transfer t{config_, hooks, request.cancel};
+  Transfer t{c, config_, hooks, request.cancel};
   char error_buffer[CURL_ERROR_SIZE] = {};
   set_options(c, config_, request, headers.list, t, error_buffer);
   trust_test_certificate(c);
@@ -378,8 +401,13 @@ Result Client::stream(const Request& request, const StreamHooks& hooks) {
                             : t.cancelled        ? std::string("the transfer was cancelled")
                             : error_buffer[0]    ? std::string(error_buffer)
                                                  : std::string(curl_easy_strerror(code));
-  if (!t.headers_done && code == CURLE_UNSUPPORTED_PROTOCOL && !t.redirect_to.empty())
-    return std::unexpected(Failure{refused_redirect(request, t.redirect_to), true});
+  if (!t.refusal.empty())
+    return std::unexpected(Failure{refused_redirect(t.refusal, t.redirect_to), true});
+  if (!t.headers_done && code == CURLE_UNSUPPORTED_PROTOCOL && !t.redirect_to.empty()) {
+    const bool tls_only = std::string_view(redirect_schemes(request)) == "https";
+    return std::unexpected(
+        Failure{refused_redirect(tls_only ? kOnlyTls : kOnlyWeb, t.redirect_to), true});
+  }
   if (!t.headers_done) return std::unexpected(Failure{std::move(description)});
   if (!t.head_sent && !t.cancelled) t.send_head();
   if (t.cancelled) t.response.stopped = true;
@@ -435,6 +463,27 @@ const char* redirect_schemes(const Request& request) {
   const bool over_tls =
       colon != url.npos && tarn_shared::ascii_lower(url.substr(0, colon)) == "https";
   return over_tls ? "https" : "http,https";
+}
+
+std::optional<std::string> redirect_refusal(std::string_view from, std::string_view location) {
+  CurlUrl url;
+  if (!url.read(std::string(from))) return std::string(kOnlyWeb);
+  const bool from_tls =
+      tarn_shared::ascii_lower(url.part(CURLUPART_SCHEME).value_or("")) == "https";
+  const auto from_host = url.part(CURLUPART_HOST);
+  const bool from_this_machine_in_clear = !from_tls && from_host && is_loopback_host(*from_host);
+  // Resolved as libcurl resolves the Location it follows.
+  const std::string target(location);
+  if (curl_url_set(url.handle, CURLUPART_URL, target.c_str(),
+                   CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK)
+    return std::string(from_tls ? kOnlyTls : kOnlyWeb);
+  const std::string scheme = tarn_shared::ascii_lower(url.part(CURLUPART_SCHEME).value_or(""));
+  if (scheme == "https") return std::nullopt;
+  if (from_tls || scheme != "http") return std::string(from_tls ? kOnlyTls : kOnlyWeb);
+  const auto host = url.part(CURLUPART_HOST);
+  if (from_this_machine_in_clear && !(host && is_loopback_host(*host)))
+    return std::string(kOnlyThisMachine);
+  return std::nullopt;
 }
 
 bool in_clear_off_this_machine(std::string_view url) {

@@ -4,9 +4,9 @@
 // account service) builds a `Client` for its operation from a `Config`.
 // HTTP error statuses come back as ordinary responses; only a failure to
 // get a response at all is an error, described in libcurl's own words.
-// Redirects are followed (at most `max_redirects`), proxies come from the
-// usual environment variables, and servers are always verified against the
-// system's trusted root certificates.
+// Redirects are followed (at most `max_redirects`) where redirect_refusal
+// allows, proxies come from the usual environment variables, and servers
+// are always verified against the system's trusted root certificates.
 #pragma once
 
 #include <atomic>
@@ -139,6 +139,14 @@ class Client {
 // The scheme is read as libcurl reads it: in any letter case, with any
 // number of slashes after it.
 const char* redirect_schemes(const Request& request);
+
+// Why a redirect from the address `from` to `location` (the server's
+// Location text, resolved against `from` as libcurl resolves it) may not be
+// followed, or nothing when it may. A request over https goes on over https
+// only; one in the clear to this machine (http to a loopback address) only
+// to this machine or over https; any other only to http or https. Checked
+// at every redirect before libcurl follows it.
+std::optional<std::string> redirect_refusal(std::string_view from, std::string_view location);
 
 // True when a request to `url` would travel in the clear to another
 // machine: its scheme, read as libcurl reads it (none reads as http), is

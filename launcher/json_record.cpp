@@ -23,9 +23,12 @@ std::string control_escape(char32_t c) {
 }
 
 // Characters beyond ASCII that end or rewrite a line where they are shown:
-// the C1 controls (NEL among them) and the line and paragraph separators.
+// the C1 controls (NEL among them), the line and paragraph separators, and
+// the bidirectional embeddings, overrides and isolates (U+202A to U+202E,
+// U+2066 to U+2069), which reorder the rest of the line as it is displayed.
 bool breaks_lines(char32_t c) {
-  return (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+  return (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
+         (c >= 0x2066 && c <= 0x2069);
 }
 
 // The reader's syntax errors quote the whole token being read, raw:

@@ -53,8 +53,9 @@ std::expected<Value, std::string> parse(std::string_view text);
 std::string quote_text(std::string_view text);
 
 // `text` fit for one line of a message or of the log: control characters
-// (C0, DEL, C1) and the line and paragraph separators shown as quote_text
-// shows controls ("\u{a}", "\u{2028}"), bytes that are not well-formed
+// (C0, DEL, C1), the line and paragraph separators and the bidirectional
+// controls (U+202A-U+202E, U+2066-U+2069) shown as quote_text shows
+// controls ("\u{a}", "\u{2028}", "\u{202e}"), bytes that are not well-formed
 // UTF-8 as "\x{ff}", everything else as it is. Every log line, and every
 // line written to standard error, goes through it, so no text from a
 // server can start a line of its own.

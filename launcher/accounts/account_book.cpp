@@ -96,8 +96,11 @@ AccountBook AccountBook::load(std::optional<fs::path> path,
   auto file = parse_accounts_file(*text);
   if (!file) return book;
 
+  // Texts of an earlier run are cut as the service's are now; an entry
+  // whose id is too long to be one is dropped like one without an id.
   for (Saved& saved : file->accounts)
-    if (!saved.account.id.empty()) book.accounts.push_back(std::move(saved));
+    if (!saved.account.id.empty() && fit_summary_texts(saved.account))
+      book.accounts.push_back(std::move(saved));
   if (!file->selected.empty() && book.find(file->selected))
     book.selected = file->selected;
   else if (!book.accounts.empty())

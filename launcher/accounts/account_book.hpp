@@ -57,6 +57,8 @@ struct AccountBook {
 
   // Reads the file (when there is a path). A missing, unreadable or
   // malformed file gives an empty book, silently; the next save replaces it.
+  // Each account's texts are cut by fit_summary_texts; an account whose id
+  // is empty or longer than MAX_ACCOUNT_ID is left out.
   static AccountBook load(std::optional<std::filesystem::path> path,
                           std::shared_ptr<CredentialStore> store);
 

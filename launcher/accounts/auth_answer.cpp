@@ -28,7 +28,8 @@ std::expected<Summary, AuthError> summary_from_response(const json::Value& answe
   const json::Value null{json::Null{}};
   const json::Value* account = answer_member(answer, "account");
   Summary summary;
-  if (!json::read_value(account ? *account : null, summary, json::Duplicates::LastWins))
+  if (!json::read_value(account ? *account : null, summary, json::Duplicates::LastWins) ||
+      !fit_summary_texts(summary))
     return std::unexpected(unexpected_answer());
   return summary;
 }

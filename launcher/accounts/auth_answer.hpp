@@ -39,7 +39,9 @@ const json::Value* answer_member(const json::Value& answer, std::string_view key
 // The top-level string member `key` of an object answer; "" otherwise.
 std::string answer_text(const json::Value& answer, std::string_view key);
 
-// The answer's "account" as a Summary, or the "unexpected" error.
+// The answer's "account" as a Summary with its texts cut to what they may
+// hold (fit_summary_texts), or the "unexpected" error, also for an id over
+// MAX_ACCOUNT_ID bytes.
 std::expected<Summary, AuthError> summary_from_response(const json::Value& answer);
 // A sign-in answer: a non-empty "token" and an "account" with an id.
 std::expected<Session, AuthError> parse_session(const json::Value& answer);

@@ -23,7 +23,8 @@ http::Config auth_config() {
 
 std::string failure_message(const json::Value& answer, std::uint16_t status) {
   if (const auto* error = answer_member(answer, "error"))
-    if (const auto* text = std::get_if<std::string>(&error->data)) return *text;
+    if (const auto* text = std::get_if<std::string>(&error->data))
+      return tarn_shared::cut_text(*text, MAX_AUTH_MESSAGE);
   if (status == 429) return "Too many attempts. Please wait a minute and try again.";
   if (status == 502 || status == 503 || status == 504)
     return "The login server is restarting. Please try again in a minute.";

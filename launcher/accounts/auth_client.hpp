@@ -6,6 +6,7 @@
 // log.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -25,13 +26,22 @@ namespace quell {
 // Answer bodies are read up to this size; a longer one reads as empty.
 inline constexpr std::uint64_t MAX_AUTH_ANSWER = 10 * 1024 * 1024;
 
+// The longest "error" text of the service kept as a message, in
+// characters; a longer one is cut, ending in "…". The message is shown in
+// two rows at most (one on the status line, two in the sign-in screen's
+// error line) and logged: 200 is about twice what two rows hold, so their
+// own cut still decides what is seen, and a line never grows with what a
+// server sent.
+inline constexpr std::size_t MAX_AUTH_MESSAGE = 200;
+
 inline constexpr std::string_view AUTH_UNREACHABLE =
     "Couldn't reach the Quellmoor login server. Check your internet connection and try again.";
 // An address that would send the request in the clear to another machine.
 inline constexpr std::string_view AUTH_NOT_SECURE =
     "The login server's address isn't secure (it must begin with https://), so nothing was "
     "sent to it.";
-// The service redirected the request somewhere it may not go (https to http).
+// The service redirected the request somewhere it may not go: from https to
+// http, or from http on this machine to http on another.
 inline constexpr std::string_view AUTH_REDIRECT_REFUSED =
     "The login server redirected the request to an address that isn't secure; it was stopped "
     "for safety and nothing was sent there.";
@@ -51,7 +61,8 @@ class AuthClient {
 
   // POSTs the compact JSON of `body` (keys in byte order) to "{base}/{path}".
   // Status 200 answers the body's JSON value (null when it is not JSON);
-  // anything else fails with the service's "error" text or a fixed message.
+  // anything else fails with the service's "error" text (cut to
+  // MAX_AUTH_MESSAGE characters) or a fixed message.
   std::expected<json::Value, AuthError> post_json(std::string_view path,
                                                   const nlohmann::json& body);
 

@@ -1,5 +1,7 @@
 #include "launcher/accounts/summary.hpp"
 
+#include "tarn_shared/text.hpp"
+
 namespace quell::json {
 
 std::vector<Field<quell::Summary>> RecordTraits<quell::Summary>::fields() {
@@ -39,6 +41,19 @@ nlohmann::ordered_json summary_json(const Summary& s) {
   out["fresh"] = s.fresh;
   out["banned"] = s.banned ? nlohmann::ordered_json(*s.banned) : nlohmann::ordered_json();
   return out;
+}
+
+bool fit_summary_texts(Summary& s) {
+  if (s.id.size() > MAX_ACCOUNT_ID) return false;
+  const auto cut = [](std::string& text, std::size_t limit) {
+    text = tarn_shared::cut_text(text, limit);
+  };
+  cut(s.name, MAX_ACCOUNT_NAME);
+  cut(s.email, MAX_ACCOUNT_EMAIL);
+  cut(s.mode, MAX_ACCOUNT_MODE);
+  cut(s.mode_name, MAX_ACCOUNT_MODE);
+  if (s.banned) cut(*s.banned, MAX_ACCOUNT_BANNED);
+  return true;
 }
 
 }  // namespace quell

@@ -98,4 +98,22 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+std::string cut_text(std::string_view s, std::size_t max_characters) {
+  // The byte length of the first `count` characters, or none when `s`
+  // holds no more than that.
+  const auto prefix = [s](std::size_t count) -> std::optional<std::size_t> {
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+      if (at == s.size()) return std::nullopt;
+      const auto c = first_code_point(s.substr(at));
+      at += c ? c->length : 1;
+    }
+    return at;
+  };
+  const auto whole = prefix(max_characters);
+  if (!whole || *whole == s.size()) return std::string(s);
+  if (max_characters == 0) return {};
+  return std::string(s.substr(0, *prefix(max_characters - 1))) + "\u2026";
+}
+
 }  // namespace tarn_shared

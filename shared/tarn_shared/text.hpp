@@ -38,4 +38,11 @@ std::string_view trim_ascii_space(std::string_view s);
 // True when all of `s` is well-formed UTF-8.
 bool valid_utf8(std::string_view s);
 
+// `s` when it holds at most `max_characters` characters; otherwise its first
+// `max_characters` - 1 characters followed by "…" (U+2026), so the result
+// never holds more than `max_characters`. Characters are code points; a byte
+// that is not well-formed UTF-8 counts as one and is never split from the
+// rest. Reads no further than the cut.
+std::string cut_text(std::string_view s, std::size_t max_characters);
+
 }  // namespace tarn_shared

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -196,6 +198,82 @@ INSTANTIATE_TEST_SUITE_P(
         GrantCase{"LaunchTokenANumber", R"({"launch_token": 12, )" + kAda + "}", std::nullopt},
         GrantCase{"EmptyBody", "", std::nullopt}),
     [](const auto& info) { return info.param.name; });
+
+// ---- texts the service should not send ---------------------------------------------------
+
+enum class Job { SignIn, Launch, Refresh };
+
+struct HostileTextCase {
+  const char* name;
+  Job job;
+  int status;
+  bool huge_name;  // else a 10 MiB "error" text
+};
+
+void PrintTo(const HostileTextCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HostileText : public ::testing::TestWithParam<HostileTextCase> {};
+
+// Whatever the job, a 10 MiB error text or a 3 MB display name reaches the
+// window only cut: as a message of MAX_AUTH_MESSAGE characters, as a name
+// of MAX_ACCOUNT_NAME.
+TEST_P(HostileText, ReachesTheWindowCut) {
+  const HostileTextCase& c = GetParam();
+  // An error of ten mebibytes less a few bytes: the whole answer is read.
+  const std::string flood(c.huge_name ? 3'000'000 : MAX_AUTH_ANSWER - 64, 'x');
+  const std::string body = c.huge_name
+                               ? nlohmann::json{{"token", "t"},
+                                                {"launch_token", "L"},
+                                                {"account", {{"id", "acc-1"}, {"name", flood}}}}
+                                     .dump()
+                               : nlohmann::json{{"error", flood}}.dump();
+  HttpServer server;
+  for (const char* path : {"/signin", "/launch", "/account"})
+    server.route("POST", path, [&](const auto&) { return Reply::json(c.status, body); });
+  ReplyReceiver receiver;
+  const auto repainter = std::make_shared<CountingRepainter>();
+  switch (c.job) {
+    case Job::SignIn:
+      run_sign_in_job(receiver.sender(), server.url(""), {"a@example.org", "", "pw", false},
+                      repainter);
+      break;
+    case Job::Launch:
+      run_launch_request_job(receiver.sender(), server.url(""), "tok", "acc-1", 1, repainter);
+      break;
+    case Job::Refresh:
+      run_refresh_job(receiver.sender(), server.url(""), "tok", "acc-1", repainter);
+      break;
+  }
+  auto replies = receiver.drain();
+  ASSERT_EQ(replies.size(), 1u);
+  // The reply's text: the error message, or the account's name.
+  const std::string text = std::visit(
+      [](const auto& reply) -> std::string {
+        const auto& outcome = reply.outcome;
+        if (!outcome) return outcome.error().message;
+        using Outcome = std::decay_t<decltype(*outcome)>;
+        if constexpr (std::is_same_v<Outcome, Session>) return outcome->account.name;
+        if constexpr (std::is_same_v<Outcome, Summary>) return outcome->name;
+        if constexpr (std::is_same_v<Outcome, LaunchGrant>)
+          return outcome->account ? outcome->account->name : "";
+        return "";
+      },
+      replies[0]);
+  const std::size_t limit = c.huge_name ? MAX_ACCOUNT_NAME : MAX_AUTH_MESSAGE;
+  EXPECT_EQ(text, std::string(limit - 1, 'x') + "\u2026");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileText,
+                         ::testing::Values(HostileTextCase{"SignInError", Job::SignIn, 400, false},
+                                           HostileTextCase{"LaunchError", Job::Launch, 400, false},
+                                           HostileTextCase{"RefreshError", Job::Refresh, 503,
+                                                           false},
+                                           HostileTextCase{"SignInName", Job::SignIn, 200, true},
+                                           HostileTextCase{"LaunchName", Job::Launch, 200, true},
+                                           HostileTextCase{"RefreshName", Job::Refresh, 200, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- threads and the channel ------------------------------------------------------------
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/counting_repainter.hpp"
@@ -121,6 +124,71 @@ TEST(DecodePicture, RefusesWhatIsNotAUsablePicture) {
             "picture too large: 8000x8000");
 }
 
+struct BudgetCase {
+  const char* name;
+  std::function<std::string()> bytes;  // made by the test that uses them
+  bool too_large;                      // refused before decoding; else decoded or broken
+};
+
+// What decoding may take is read from the header (16-bit samples,
+// interlacing and progressive JPEG included) and, for a PNG, from its image
+// data as it inflates, before the decoder allocates anything. The 7000 x
+// 7000 16-bit PNG compresses to some 300 KB and would take 690 MB; the
+// picture of one pixel carries 300 MiB of data. Headers alone decode no
+// further than the check, which is what the cases near the limit show.
+TEST(DecodePicture, RefusesFromTheHeaderWhatWouldTakeTooMuchToDecode) {
+  using test::PngHeader;
+  const auto header = [](PngHeader h) { return [h] { return test::png_header_only(h); }; };
+  const auto zeros = [](PngHeader h, std::uint64_t inflated) {
+    return [h, inflated] { return test::png_of_zeros(h, inflated); };
+  };
+  const PngHeader huge16{7000, 7000, 16, 2, false};
+  const PngHeader small16{300, 200, 16, 6, false};
+  const PngHeader pixel{1, 1, 8, 6, false};
+  const std::vector<BudgetCase> cases = {
+      {"16-bit RGB 7000x7000", zeros(huge16, test::png_data_size(huge16)), true},
+      {"16-bit RGBA 5000x5000 header", header({5000, 5000, 16, 6, false}), true},
+      {"8-bit RGBA 5000x5000 header", header({5000, 5000, 8, 6, false}), false},
+      {"interlaced 8-bit RGBA 5300x5300 header", header({5300, 5300, 8, 6, true}), true},
+      {"8-bit RGBA 5300x5300 header", header({5300, 5300, 8, 6, false}), false},
+      {"progressive JPEG 6000x6000 header", [] { return test::jpeg_header_only(6000, 6000, true); },
+       true},
+      {"baseline JPEG 6000x6000 header", [] { return test::jpeg_header_only(6000, 6000, false); },
+       false},
+      {"1x1 with 300 MiB of data", zeros(pixel, 300ull << 20), true},
+      {"1x1 with 1 MiB of data", zeros(pixel, 1ull << 20), false},
+      {"16-bit RGBA 300x200", zeros(small16, test::png_data_size(small16)), false},
+  };
+  for (const BudgetCase& c : cases) {
+    const std::string bytes = c.bytes();
+    const auto picture = decode_picture(bytes_of(bytes));
+    const std::string error = picture ? "" : picture.error();
+    EXPECT_EQ(error.starts_with("picture too large: "), c.too_large) << c.name << ": " << error;
+  }
+  // The small 16-bit picture and the pixel with extra data still decode.
+  const auto small =
+      decode_picture(bytes_of(test::png_of_zeros(small16, test::png_data_size(small16))));
+  ASSERT_TRUE(small) << small.error();
+  EXPECT_EQ(small->width, 300);
+  EXPECT_EQ(small->height, 200);
+  EXPECT_EQ(small->rgba[3], 0);  // transparent black, narrowed to 8 bits
+  EXPECT_TRUE(decode_picture(bytes_of(test::png_of_zeros(pixel, 1ull << 20))));
+}
+
+// However many fetches finish at once, no more than two pictures are
+// decoded at a time.
+TEST(DecodePicture, AtMostTwoDecodeAtOnce) {
+  const std::string picture = test::png_picture(1500, 1500);
+  std::vector<std::thread> threads;
+  std::atomic<int> decoded{0};
+  for (int i = 0; i < 12; ++i)
+    threads.emplace_back([&] { decoded += decode_picture(bytes_of(picture)).has_value(); });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(decoded.load(), 12);
+  EXPECT_GE(most_decodes_at_once(), 1);
+  EXPECT_LE(most_decodes_at_once(), MAX_DECODES_AT_ONCE);
+}
+
 // A picture server, a cache folder and the URL of one picture.
 class PictureFetch : public ::testing::Test {
  protected:
@@ -232,6 +300,13 @@ TEST_F(PictureFetch, ResolvesRelativeReferencesAndReadsLocalFiles) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& key : {std::string("/dev/zero"), fifo.string()})
     EXPECT_FALSE(load_picture("", cache, key)) << key;
+  // A file is read no further than a download would be.
+  std::string padded = test::png_picture(3, 2);
+  padded.resize(PICTURE_BODY_LIMIT + 1);
+  test::write_file(temp / "padded.png", padded);
+  auto too_long = load_picture("", cache, (temp / "padded.png").string());
+  ASSERT_FALSE(too_long);
+  EXPECT_TRUE(too_long.error().starts_with("larger than 12582912 bytes")) << too_long.error();
   // Only the web picture went into the disk cache.
   EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
 }

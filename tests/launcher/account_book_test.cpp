@@ -186,6 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {"account": {"id": "c"}}], "selected": ""})",
                  {"c"},
                  "c"},
+        LoadCase{"OverLongIdDropped",
+                 R"({"accounts": [{"account": {"id": ")" + std::string(257, 'i') +
+                     R"("}}, {"account": {"id": ")" + std::string(256, 'k') + R"("}}]})",
+                 {std::string(256, 'k')},
+                 std::string(256, 'k')},
         LoadCase{"ExtraKeysSkippedBannedNull",
                  R"({"accounts": [{"account": {"id": "a", "banned": null, "x": [1]}, "y": 2}],
                      "z": {}, "selected": "a"})",
@@ -214,6 +219,32 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"NotUtf8Rejected", "{\"accounts\": [{\"account\": {\"id\": \"\xff\"}}]}", {}, {}},
         LoadCase{"HalfWrittenRejected", kTwo, {}, {}}, LoadCase{"EmptyRejected", "", {}, {}}),
     [](const auto& info) { return info.param.name; });
+
+// A file an earlier run wrote with whatever the service sent (megabytes of
+// name, e-mail and mode name) is read with each text cut to what it may
+// hold, and written back small.
+TEST_F(BookTest, OverLongTextsOfAnEarlierRunAreCutOnLoad) {
+  const std::string flood(300'000, 'w');
+  Summary huge = account("acc-1", flood);
+  huge.email = huge.mode = huge.mode_name = flood;
+  huge.banned = flood;
+  write_file(file(), accounts_file_text(File{{{huge, false, 5}}, "acc-1"}));
+  ASSERT_GT(fs::file_size(file()), 1'500'000u);
+
+  AccountBook book = load();
+  ASSERT_EQ(ids(book), std::vector<std::string>{"acc-1"});
+  const Summary& kept = book.accounts[0].account;
+  const auto cut = [&](std::size_t characters) {
+    return std::string(characters - 1, 'w') + "\u2026";
+  };
+  EXPECT_EQ(kept.name, cut(MAX_ACCOUNT_NAME));
+  EXPECT_EQ(kept.email, cut(MAX_ACCOUNT_EMAIL));
+  EXPECT_EQ(kept.mode, cut(MAX_ACCOUNT_MODE));
+  EXPECT_EQ(kept.mode_name, cut(MAX_ACCOUNT_MODE));
+  EXPECT_EQ(kept.banned, cut(MAX_ACCOUNT_BANNED));
+  book.save();
+  EXPECT_LT(fs::file_size(file()), 2'000u);
+}
 
 TEST_F(BookTest, MissingFileOrNoPathGivesAnEmptyBook) {
   const AccountBook missing = load();

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "launcher/paths.hpp"
 #include "tests/support/account_service.hpp"
@@ -268,6 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"AccountArrayTooLong",
                    R"({"token": "t", "account": ["a","","",0,0,false,0,"","",0,0,false,null,1]})",
                    false, false},
+        AnswerCase{"IdOfTheLongestKept",
+                   R"({"token": "t", "account": {"id": ")" + std::string(256, 'i') + R"("}})", true,
+                   true},
+        AnswerCase{"IdTooLongToKeep",
+                   R"({"token": "t", "account": {"id": ")" + std::string(257, 'i') + R"("}})",
+                   false, false},
         AnswerCase{"OverTheLimit", kHugeBody, false, false}),
     [](const auto& info) { return info.param.name; });
 
@@ -282,6 +289,93 @@ TEST(AuthAnswerValues, AKeyNamedTwiceTakesTheLastValue) {
   EXPECT_EQ(session->account.combat, 2u);
   EXPECT_EQ(session->account.banned, std::nullopt);
 }
+
+// A profile's texts are cut to what they may hold before anything shows,
+// logs or saves them: three megabytes of name are 64 characters.
+TEST(AuthAnswerValues, ProfileTextsAreCutToWhatTheyMayHold) {
+  const std::string flood(3'000'000, 'w');
+  const std::string eacute = "\u00e9";
+  std::string accented;
+  for (int i = 0; i < 100; ++i) accented += eacute;
+  const nlohmann::json account = {{"id", "acc-1"},    {"name", flood},      {"email", flood},
+                                  {"mode", accented}, {"mode_name", flood}, {"banned", flood}};
+  auto value = json::parse(nlohmann::json{{"token", "t"}, {"account", account}}.dump());
+  ASSERT_TRUE(value);
+  auto session = parse_session(*value);
+  ASSERT_TRUE(session);
+  const auto cut = [](const std::string& unit, std::size_t characters) {
+    std::string out;
+    for (std::size_t i = 1; i < characters; ++i) out += unit;
+    return out + "\u2026";
+  };
+  const Summary& got = session->account;
+  EXPECT_EQ(got.id, "acc-1");
+  EXPECT_EQ(got.name, cut("w", MAX_ACCOUNT_NAME));
+  EXPECT_EQ(got.email, cut("w", MAX_ACCOUNT_EMAIL));
+  EXPECT_EQ(got.mode, cut(eacute, MAX_ACCOUNT_MODE));
+  EXPECT_EQ(got.mode_name, cut("w", MAX_ACCOUNT_MODE));
+  EXPECT_EQ(got.banned, cut("w", MAX_ACCOUNT_BANNED));
+  EXPECT_EQ(summary_from_response(*value), got);
+}
+
+struct ErrorTextCase {
+  const char* name;
+  std::string error;    // the service's "error" text
+  std::string message;  // as shown
+  std::string logged;   // as the log line shows it
+};
+
+void PrintTo(const ErrorTextCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// Made only by the test that sends it.
+constexpr const char* kTenMebibytes = "<ten mebibytes of x>";
+
+class ServiceErrorText : public WithLog, public ::testing::WithParamInterface<ErrorTextCase> {};
+
+// The service's "error" text is cut before it is shown or logged: ten
+// mebibytes of it are one short message and one short log line. The
+// bidirectional controls of a short one are escaped in the log line, so a
+// log viewer can't be made to show it reordered.
+TEST_P(ServiceErrorText, IsCutBeforeItIsShownOrLogged) {
+  const ErrorTextCase& c = GetParam();
+  HttpServer server;
+  // Ten mebibytes less a few bytes: the whole answer is within what is read.
+  const std::string error =
+      c.error == kTenMebibytes ? std::string(MAX_AUTH_ANSWER - 64, 'x') : c.error;
+  const std::string body = nlohmann::json{{"error", error}}.dump();
+  server.route("POST", "/auth/signin", [&](const auto&) { return Reply::json(400, body); });
+  AuthClient client(server.url("/auth"));
+  auto answer = client.post_json("signin", {{"email", "e"}, {"password", "p"}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), (AuthError{c.message, 400}));
+  const std::string text = log();
+  EXPECT_NE(text.find(fmt::format("] auth signin: 400 {}\n", c.logged)), std::string::npos)
+      << text.substr(0, 400);
+  EXPECT_LT(text.size(), 1'000u);
+}
+
+std::string repeated(std::string_view unit, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServiceErrorText,
+    ::testing::Values(
+        ErrorTextCase{"TenMebibytes", kTenMebibytes, std::string(199, 'x') + "\u2026",
+                      std::string(199, 'x') + "\u2026"},
+        ErrorTextCase{"TwoHundredAndOneAccented", repeated("\u00e9", 201),
+                      repeated("\u00e9", 199) + "\u2026", repeated("\u00e9", 199) + "\u2026"},
+        ErrorTextCase{"TwoHundredKeptWhole", std::string(200, 'x'), std::string(200, 'x'),
+                      std::string(200, 'x')},
+        ErrorTextCase{"BidirectionalControls",
+                      "Wrong password \u202Egnp.exe\u202C for \u2066ada\u2069",
+                      "Wrong password \u202Egnp.exe\u202C for \u2066ada\u2069",
+                      "Wrong password \\u{202e}gnp.exe\\u{202c} for \\u{2066}ada\\u{2069}"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- against the demo account service ------------------------------------------------------
 
@@ -394,6 +488,71 @@ TEST(AuthService, ARedirectFromHttpsToPlainHttpIsStopped) {
   EXPECT_NE(text.find("] auth signin: refused to follow a redirect to http://"), std::string::npos)
       << text;
 }
+
+struct LoopbackRedirect {
+  const char* name;
+  const char* to;  // "other": plain http on another host; "localhost"; "tls"
+  bool followed;
+};
+
+void PrintTo(const LoopbackRedirect& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SignInRedirect : public ::testing::TestWithParam<LoopbackRedirect> {};
+
+// A sign-in sent in the clear to a service on this machine may be
+// redirected only to this machine or to https. A redirect to plain http on
+// another host is refused before anything reaches it, with the safety
+// message; the password never goes there. The other host is a test service
+// reached as 0.0.0.0, which is not a loopback address.
+TEST_P(SignInRedirect, FromThisMachineOnlyToItOrToHttps) {
+  const LoopbackRedirect& c = GetParam();
+  TempDir home;
+  ScopedEnv env("HOME", home.path().c_str());
+  open_log();
+  test::TrustedTls tls;
+  HttpServer local;
+  HttpServer other;
+  HttpServer& target_server = std::string_view(c.to) == "tls" ? *tls : other;
+  test::AccountService service(target_server, "/auth");
+  service.add_account("ada@example.org", "correct horse", "Ada");
+  std::string target;
+  if (std::string_view(c.to) == "other")
+    target = fmt::format("http://0.0.0.0:{}/auth/signin", other.port());
+  else if (std::string_view(c.to) == "localhost")
+    target = fmt::format("http://localhost:{}/auth/signin", other.port());
+  else
+    target = tls->url("/auth/signin");
+  local.route("POST", "/auth/signin",
+              [&](const test::RecordedRequest&) { return Reply::redirect(target, 307); });
+
+  AuthClient client(local.url("/auth"));
+  auto answer = client.post_json(
+      "signin", {{"device", "d"}, {"email", "ada@example.org"}, {"password", "correct horse"}});
+  const std::string text = read_file(log_dir() / "launcher.log");
+  close_log();
+  EXPECT_EQ(local.count("/auth/signin"), 1u);
+  if (c.followed) {
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_TRUE(parse_session(*answer));
+    EXPECT_EQ(target_server.count("/auth/signin"), 1u);
+  } else {
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), (AuthError{std::string(AUTH_REDIRECT_REFUSED), 0}));
+    EXPECT_EQ(other.requests().size(), 0u);
+    EXPECT_NE(text.find(fmt::format("] auth signin: refused to follow a redirect to {} (", target)),
+              std::string::npos)
+        << text;
+  }
+  EXPECT_EQ(text.find("correct horse"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SignInRedirect,
+                         ::testing::Values(LoopbackRedirect{"ToAnotherHost", "other", false},
+                                           LoopbackRedirect{"ToThisMachine", "localhost", true},
+                                           LoopbackRedirect{"ToHttps", "tls", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quell

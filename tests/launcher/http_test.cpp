@@ -306,6 +306,109 @@ TEST(HttpClient, ARefusedRedirectShowsItsAddressOnOneShortLine) {
                                 "... (only http and https addresses are followed here)");
 }
 
+struct RedirectRuleCase {
+  const char* from;
+  const char* location;
+  const char* refusal;  // nullptr: followed
+};
+
+// Each redirect is judged by where the request stands and where the
+// server's Location (resolved against it) leads.
+TEST(HttpClient, RedirectRulesByWhereTheRequestStandsAndWhereItWouldGo) {
+  const char* only_tls = "only https addresses are followed here";
+  const char* only_web = "only http and https addresses are followed here";
+  const char* this_machine =
+      "a request to this machine in the clear is only redirected to this machine or to https";
+  const RedirectRuleCase cases[] = {
+      {"http://127.0.0.1:8080/auth/signin", "/auth/v2/signin", nullptr},
+      {"http://127.0.0.1:8080/auth/signin", "v2/signin", nullptr},
+      {"http://127.0.0.1:8080/auth/signin", "http://localhost:9/signin", nullptr},
+      {"http://127.0.0.1:8080/auth/signin", "http://127.9.9.9/signin", nullptr},
+      {"http://127.0.0.1:8080/auth/signin", "http://[::1]:9/signin", nullptr},
+      {"http://127.0.0.1:8080/auth/signin", "https://auth.example.com/signin", nullptr},
+      {"http://127.0.0.1:8080/auth/signin", "HTTPS://auth.example.com/signin", nullptr},
+      {"http://localhost/auth/signin", "http://192.0.2.1/", this_machine},
+      {"http://127.0.0.1:8080/auth/signin", "http://192.0.2.1/signin", this_machine},
+      {"http://127.0.0.1:8080/auth/signin", "HTTP://auth.example.com/signin", this_machine},
+      {"http://127.0.0.1:8080/auth/signin", "//192.0.2.1/signin", this_machine},
+      {"http://127.0.0.1:8080/auth/signin", "http://127.0.0.1@192.0.2.1/", this_machine},
+      {"http://127.0.0.1:8080/auth/signin", "http://127.0.0.1.example.com/", this_machine},
+      {"http://127.0.0.1:8080/auth/signin", "http://0.0.0.0:8080/signin", this_machine},
+      {"http://[::1]:8080/auth/signin", "http://[::2]/signin", this_machine},
+      {"http://127.0.0.1:8080/auth/signin", "file:///etc/passwd", only_web},
+      {"https://auth.example.com/signin", "https://login.example.com/signin", nullptr},
+      {"https://auth.example.com/signin", "/v2/signin", nullptr},
+      {"https://auth.example.com/signin", "http://auth.example.com/signin", only_tls},
+      {"https://auth.example.com/signin", "http://127.0.0.1/signin", only_tls},
+      {"https://auth.example.com/signin", "ftp://auth.example.com/", only_tls},
+      {"http://cdn.example.com/pic.png", "http://mirror.example.com/pic.png", nullptr},
+      {"http://cdn.example.com/pic.png", "gopher://mirror.example.com/", only_web},
+  };
+  for (const auto& c : cases) {
+    const auto refusal = redirect_refusal(c.from, c.location);
+    if (c.refusal)
+      EXPECT_EQ(refusal, std::optional<std::string>(c.refusal)) << c.from << " -> " << c.location;
+    else
+      EXPECT_EQ(refusal, std::nullopt) << c.from << " -> " << c.location;
+  }
+}
+
+struct LoopbackRedirectCase {
+  const char* path;      // on the loopback server, where the call starts
+  const char* answered;  // the body that answers; nullptr: refused
+};
+
+// A POST in the clear to this machine (a local account service) follows a
+// redirect to this machine or to https, and refuses one to plain http
+// anywhere else before connecting there. The other host is the test's own
+// server reached as 0.0.0.0, which is not a loopback address: had the
+// redirect been followed, it would have got the request. A redirect chain
+// is judged hop by hop: once on https, plain http is refused even though
+// the call started on plain http.
+TEST(HttpClient, ARequestInTheClearToThisMachineStaysOnItOrMovesToHttps) {
+  TrustedTls tls;
+  HttpServer local;
+  HttpServer other;
+  const auto answer = [](std::string body) {
+    return [body](const RecordedRequest&) { return Reply::text(200, body); };
+  };
+  const auto redirect = [](std::string to) {
+    return [to](const RecordedRequest&) { return Reply::redirect(to, 307); };
+  };
+  const std::string other_host = fmt::format("0.0.0.0:{}", other.port());
+  other.route("POST", "/target", answer("on another host"));
+  local.route("POST", "/target", answer("on this machine"));
+  tls->route("POST", "/target", answer("over tls"));
+  local.route("POST", "/to-other", redirect(fmt::format("http://{}/target", other_host)));
+  local.route("POST", "/to-other-no-scheme", redirect(fmt::format("//{}/target", other_host)));
+  local.route("POST", "/to-localhost",
+              redirect(fmt::format("http://localhost:{}/target", local.port())));
+  local.route("POST", "/to-tls", redirect(tls->url("/target")));
+  local.route("POST", "/via-tls", redirect(tls->url("/back-to-plain")));
+  tls->route("POST", "/back-to-plain", redirect(local.url("/target")));
+
+  const LoopbackRedirectCase cases[] = {
+      {"/to-localhost", "on this machine"}, {"/to-tls", "over tls"}, {"/to-other", nullptr},
+      {"/to-other-no-scheme", nullptr},     {"/via-tls", nullptr},
+  };
+  Client client(standard_config());
+  for (const auto& c : cases) {
+    Request post(local.url(c.path));
+    post.json_body = R"({"password":"correct horse"})";
+    auto r = client.fetch(post, kNoLimit);
+    if (c.answered) {
+      ASSERT_TRUE(r.has_value()) << c.path << ": " << r.error().text;
+      EXPECT_EQ(r->body, c.answered) << c.path;
+    } else {
+      ASSERT_FALSE(r.has_value()) << c.path;
+      EXPECT_TRUE(r.error().for_safety) << c.path;
+      EXPECT_TRUE(r.error().text.starts_with("refused to follow a redirect to ")) << r.error().text;
+    }
+  }
+  EXPECT_EQ(other.requests().size(), 0u);
+  EXPECT_EQ(local.count("/target"), 1u);  // only the redirect to localhost
+}
+
 struct ClearCase {
   const char* url;
   bool in_clear;

@@ -45,5 +45,32 @@ TEST(Utf8, AcceptsOnlyWellFormedText) {
   EXPECT_EQ(euro->length, 3u);
 }
 
+TEST(CutText, KeepsWholeCharactersAndEndsACutInAnEllipsis) {
+  struct Case {
+    std::string_view text;
+    std::size_t max;
+    std::string_view cut;
+  };
+  const Case cases[] = {
+      {"", 3, ""},
+      {"abc", 3, "abc"},
+      {"abcd", 3, "ab\u2026"},
+      {"\u00e9\u00e9\u00e9\u00e9", 3, "\u00e9\u00e9\u2026"},  // two bytes each
+      {"\u00e9\u00e9\u00e9", 3, "\u00e9\u00e9\u00e9"},
+      {"\U0001F600\U0001F600", 1, "\u2026"},
+      {"a\xFF\xFE\xFD"
+       "b",
+       4, "a\xFF\xFE\u2026"},  // a stray byte counts as one
+      {"abc", 0, ""},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(cut_text(c.text, c.max), c.cut);
+  }
+  const std::string flood(10u << 20, 'x');
+  EXPECT_EQ(cut_text(flood, 200), std::string(199, 'x') + "\u2026");
+}
+
 }  // namespace
 }  // namespace tarn_shared

@@ -1,7 +1,10 @@
 #include "tests/support/pictures.hpp"
 
 #include <stb_image_write.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace quell::test {
@@ -14,6 +17,75 @@ void append(void* context, void* data, int size) {
 
 void put_u32(std::string& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+void put_u16(std::string& out, std::uint16_t value) {
+  out.push_back(static_cast<char>(value >> 8));
+  out.push_back(static_cast<char>(value & 0xff));
+}
+
+// One PNG chunk with its length and CRC.
+void put_chunk(std::string& out, std::string_view type, std::string_view data) {
+  put_u32(out, static_cast<std::uint32_t>(data.size()));
+  std::string typed(type);
+  typed += data;
+  out += typed;
+  put_u32(out, static_cast<std::uint32_t>(
+                   ::crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size())));
+}
+
+std::string ihdr_data(const PngHeader& h) {
+  std::string data;
+  put_u32(data, h.width);
+  put_u32(data, h.height);
+  data.push_back(static_cast<char>(h.depth));
+  data.push_back(static_cast<char>(h.colour));
+  data.push_back(0);  // deflate
+  data.push_back(0);  // adaptive filtering
+  data.push_back(h.interlaced ? 1 : 0);
+  return data;
+}
+
+// A zlib stream of `count` zero bytes, deflated piece by piece.
+std::string deflate_zeros(std::uint64_t count) {
+  z_stream z{};
+  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit");
+  static const std::vector<Bytef> zeros(1 << 20, 0);
+  std::vector<Bytef> buffer(1 << 16);
+  std::string out;
+  int flush = Z_NO_FLUSH;
+  do {
+    if (z.avail_in == 0) {
+      const auto piece = static_cast<uInt>(std::min<std::uint64_t>(count, zeros.size()));
+      z.next_in = const_cast<Bytef*>(zeros.data());
+      z.avail_in = piece;
+      count -= piece;
+      flush = count == 0 ? Z_FINISH : Z_NO_FLUSH;
+    }
+    z.next_out = buffer.data();
+    z.avail_out = static_cast<uInt>(buffer.size());
+    const int r = deflate(&z, flush);
+    if (r == Z_STREAM_ERROR) throw std::runtime_error("deflate");
+    out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    if (r == Z_STREAM_END) break;
+  } while (true);
+  deflateEnd(&z);
+  return out;
+}
+
+int samples_per_pixel(int colour) {
+  switch (colour) {
+    case 0:
+      return 1;
+    case 2:
+      return 3;
+    case 3:
+      return 1;
+    case 4:
+      return 2;
+    default:
+      return 4;
+  }
 }
 
 }  // namespace
@@ -35,13 +107,46 @@ std::string jpeg_picture(int width, int height) {
 }
 
 std::string png_header_only(std::uint32_t width, std::uint32_t height) {
+  return png_header_only(PngHeader{width, height});
+}
+
+std::string png_header_only(const PngHeader& header) {
   std::string out("\x89PNG\r\n\x1a\n", 8);
-  put_u32(out, 13);
-  out += "IHDR";
-  put_u32(out, width);
-  put_u32(out, height);
-  out += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
-  put_u32(out, 0);                                // CRC: not checked by the decoder
+  put_chunk(out, "IHDR", ihdr_data(header));
+  return out;
+}
+
+std::uint64_t png_data_size(const PngHeader& h) {
+  const std::uint64_t row_bits =
+      std::uint64_t{h.width} * static_cast<std::uint64_t>(samples_per_pixel(h.colour) * h.depth);
+  return std::uint64_t{h.height} * (1 + (row_bits + 7) / 8);
+}
+
+std::string png_of_zeros(const PngHeader& header, std::uint64_t inflated) {
+  std::string out = png_header_only(header);
+  if (header.colour == 3) put_chunk(out, "PLTE", std::string(3, '\0'));
+  const std::string data = deflate_zeros(inflated);
+  constexpr std::size_t kChunk = 1 << 20;
+  for (std::size_t at = 0; at < data.size(); at += kChunk)
+    put_chunk(out, "IDAT", std::string_view(data).substr(at, kChunk));
+  put_chunk(out, "IEND", "");
+  return out;
+}
+
+std::string jpeg_header_only(std::uint16_t width, std::uint16_t height, bool progressive,
+                             int components) {
+  std::string out("\xff\xd8", 2);
+  out += progressive ? std::string("\xff\xc2", 2) : std::string("\xff\xc0", 2);
+  put_u16(out, static_cast<std::uint16_t>(8 + 3 * components));
+  out.push_back(8);  // bits per sample
+  put_u16(out, height);
+  put_u16(out, width);
+  out.push_back(static_cast<char>(components));
+  for (int c = 0; c < components; ++c) {
+    out.push_back(static_cast<char>(c + 1));  // component id
+    out.push_back(0x11);                      // sampled 1x1
+    out.push_back(0);                         // quantisation table
+  }
   return out;
 }
 

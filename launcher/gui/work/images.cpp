@@ -11,11 +11,13 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <semaphore>
 #include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "launcher/gui/work/picture_budget.hpp"
 #include "launcher/http.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/paths.hpp"
@@ -42,6 +44,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A picture file read whole, at most PICTURE_BODY_LIMIT bytes as a
+// download is: a larger one is refused before it is read.
 std::expected<Bytes, std::string> read_whole_file(const fs::path& file) {
   // A device or a pipe is no picture: /dev/zero would never end, a FIFO
   // would hold the fetch thread forever.
@@ -50,7 +54,14 @@ std::expected<Bytes, std::string> read_whole_file(const fs::path& file) {
     return std::unexpected(fmt::format("not a file: {}", file.string()));
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::unexpected(fmt::format("can't open {}", file.string()));
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Bytes bytes;
+  std::array<char, 64 * 1024> piece;
+  while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
+    if (bytes.size() + static_cast<std::size_t>(in.gcount()) > PICTURE_BODY_LIMIT)
+      return std::unexpected(
+          fmt::format("larger than {} bytes: {}", PICTURE_BODY_LIMIT, file.string()));
+    bytes.insert(bytes.end(), piece.data(), piece.data() + in.gcount());
+  }
   if (in.bad()) return std::unexpected(fmt::format("can't read {}", file.string()));
   return bytes;
 }
@@ -126,16 +137,82 @@ bool is_jpeg(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
 }
 
-ColorImage scale_down(ColorImage picture) {
-  const PictureSize size = fitted_size(picture.width, picture.height);
-  if (size.width == picture.width && size.height == picture.height) return picture;
+// The decoded RGBA pixels as a picture that fits MAX_PICTURE_SIDE: scaled
+// straight from the decoder's buffer, or copied when they fit.
+ColorImage fitted_picture(const std::uint8_t* rgba, int width, int height) {
+  const PictureSize size = fitted_size(width, height);
+  if (size.width == width && size.height == height)
+    return {width, height, Bytes(rgba, rgba + static_cast<std::size_t>(width) * height * 4)};
   ColorImage scaled{size.width, size.height,
                     Bytes(static_cast<std::size_t>(size.width) * size.height * 4)};
-  stbir_resize_uint8_generic(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
-                             scaled.rgba.data(), size.width, size.height, size.width * 4, 4, 3, 0,
-                             STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR,
-                             nullptr);
+  stbir_resize_uint8_generic(rgba, width, height, width * 4, scaled.rgba.data(), size.width,
+                             size.height, size.width * 4, 4, 3, 0, STBIR_EDGE_CLAMP,
+                             STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
   return scaled;
+}
+
+// At most MAX_DECODES_AT_ONCE pictures are decoded at a time, each within
+// MAX_DECODE_BYTES: what decoding holds has a ceiling whatever the number
+// of fetches.
+class DecodeSlot {
+ public:
+  DecodeSlot() {
+    slots().acquire();
+    const int now = running().fetch_add(1) + 1;
+    int most = most_at_once().load();
+    while (now > most && !most_at_once().compare_exchange_weak(most, now)) {
+    }
+  }
+  ~DecodeSlot() {
+    running().fetch_sub(1);
+    slots().release();
+  }
+  DecodeSlot(const DecodeSlot&) = delete;
+  DecodeSlot& operator=(const DecodeSlot&) = delete;
+
+  static std::atomic<int>& most_at_once() {
+    static std::atomic<int> most{0};
+    return most;
+  }
+
+ private:
+  static std::counting_semaphore<MAX_DECODES_AT_ONCE>& slots() {
+    static std::counting_semaphore<MAX_DECODES_AT_ONCE> free(MAX_DECODES_AT_ONCE);
+    return free;
+  }
+  static std::atomic<int>& running() {
+    static std::atomic<int> count{0};
+    return count;
+  }
+};
+
+// The picture's header, once what decoding it would take is checked from
+// the header and, for a PNG, from the size of its image data once inflated
+// (counted, not kept).
+std::expected<PictureHeader, std::string> header_within_budget(
+    std::span<const std::uint8_t> bytes) {
+  auto header = read_picture_header(bytes);
+  if (!header) return std::unexpected(fmt::format("can't decode the picture: {}", header.error()));
+  const std::uint64_t width = header->width, height = header->height;
+  if (width == 0 || height == 0)
+    return std::unexpected(
+        fmt::format("can't decode the picture: its size is {}x{}", width, height));
+  if (width * height > MAX_DECODED_PIXELS)
+    return std::unexpected(fmt::format("picture too large: {}x{}", width, height));
+  const auto too_large = [&](std::uint64_t peak) {
+    return std::unexpected(fmt::format("picture too large: {}x{} would take {} MiB to decode",
+                                       width, height, (peak + (1 << 20) - 1) >> 20));
+  };
+  const bool png = header->format == PictureHeader::Format::Png;
+  const std::uint64_t guess = png ? png_data_guess(*header) : 0;
+  if (const auto peak = decode_peak_bytes(*header, bytes.size(), guess); peak > MAX_DECODE_BYTES)
+    return too_large(peak);
+  if (!png) return header;
+  const auto data = png_inflated_size(bytes, *header, MAX_DECODE_BYTES);
+  if (!data) return std::unexpected(fmt::format("can't decode the picture: {}", data.error()));
+  if (const auto peak = decode_peak_bytes(*header, bytes.size(), *data); peak > MAX_DECODE_BYTES)
+    return too_large(peak);
+  return header;
 }
 
 std::string hex_sha256(std::string_view text) {
@@ -248,20 +325,26 @@ std::expected<ColorImage, std::string> decode_picture(std::span<const std::uint8
   if (!is_png(bytes) && !is_jpeg(bytes)) return std::unexpected("not a PNG or JPEG picture");
   if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
     return std::unexpected("picture too large");
+  const auto header = header_within_budget(bytes);
+  if (!header) return std::unexpected(header.error());
   const int length = static_cast<int>(bytes.size());
   int width = 0, height = 0, channels = 0;
+  // The decoder must read the same size from the same header, or the
+  // budget would not be its own.
   if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels))
     return std::unexpected(fmt::format("can't decode the picture: {}", stbi_failure_reason()));
-  if (width <= 0 || height <= 0 ||
-      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > MAX_DECODED_PIXELS)
-    return std::unexpected(fmt::format("picture too large: {}x{}", width, height));
+  if (std::uint64_t(width) != header->width || std::uint64_t(height) != header->height)
+    return std::unexpected("can't decode the picture: its size is unclear");
+  const DecodeSlot slot;
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
       stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4), stbi_image_free);
   if (!pixels)
     return std::unexpected(fmt::format("can't decode the picture: {}", stbi_failure_reason()));
-  const std::size_t size = static_cast<std::size_t>(width) * height * 4;
-  ColorImage picture{width, height, Bytes(pixels.get(), pixels.get() + size)};
-  return scale_down(std::move(picture));
+  return fitted_picture(pixels.get(), width, height);
+}
+
+int most_decodes_at_once() {
+  return DecodeSlot::most_at_once().load();
 }
 
 PictureSize fitted_size(int width, int height) {

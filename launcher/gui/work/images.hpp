@@ -12,6 +12,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -39,6 +40,9 @@ inline constexpr std::chrono::seconds PICTURE_CACHE_LIFETIME{604'800};
 // A picture whose header announces more pixels than this is refused before
 // it is decoded (a small file can announce a picture of gigabytes).
 inline constexpr std::uint64_t MAX_DECODED_PIXELS = 50'000'000;
+// How many pictures are decoded at a time; each within MAX_DECODE_BYTES
+// (picture_budget.hpp).
+inline constexpr std::ptrdiff_t MAX_DECODES_AT_ONCE = 2;
 
 // "cache/images" in the per-user data folder.
 std::filesystem::path image_cache_dir();
@@ -69,8 +73,16 @@ std::expected<ColorImage, std::string> load_picture(std::string_view base,
                                                     std::string_view key);
 
 // Decodes PNG or JPEG bytes (told apart by their content) to RGBA and scales
-// the picture down to fit MAX_PICTURE_SIDE with a triangle filter.
+// the picture down to fit MAX_PICTURE_SIDE with a triangle filter. A
+// picture whose decoding would take more than MAX_DECODE_BYTES is refused
+// from its header (and a PNG's image data counted as it inflates) before
+// anything is decoded; at most MAX_DECODES_AT_ONCE decode at a time, the
+// others wait.
 std::expected<ColorImage, std::string> decode_picture(std::span<const std::uint8_t> bytes);
+
+// The most pictures this process has decoded at once (never more than
+// MAX_DECODES_AT_ONCE).
+int most_decodes_at_once();
 
 // The size a picture is scaled to: unchanged when both sides fit, else
 // both sides times min(1920 / width, 1920 / height), rounded, at least 1.
