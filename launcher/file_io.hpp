@@ -1,6 +1,7 @@
 // Small pieces of POSIX file handling shared by the launcher's modules.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -39,5 +40,14 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes);
 // temporary file is removed on failure; the error is the system's text.
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                               std::string_view bytes);
+
+// Reads the file at `path` whole when it is a regular file of at most
+// `limit` bytes. A link is followed, but only to a regular file: a FIFO, a
+// device, a socket or a folder is refused without blocking (checked before
+// opening and again on what was opened), and so is a larger file, before
+// any of it is read. The error is the system's text or says what was
+// refused.
+std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
+                                                          std::uint64_t limit);
 
 }  // namespace quell

@@ -7,9 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -115,12 +113,9 @@ Settings parse_settings(std::string_view text) {
 }
 
 Settings read_settings() {
-  std::ifstream in(settings_path(), std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return {};
-  return parse_settings(text.str());
+  const auto text = read_regular_file(settings_path(), SETTINGS_FILE_LIMIT);
+  if (!text) return {};
+  return parse_settings(*text);
 }
 
 std::string settings_text(const Settings& s) {

@@ -32,7 +32,12 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
-// Reads "launcher.json" from the data folder; any failure gives defaults.
+// The largest settings file read; a larger one counts as damaged.
+inline constexpr std::uint64_t SETTINGS_FILE_LIMIT = 1024 * 1024;
+
+// Reads "launcher.json" from the data folder; any failure (a missing,
+// damaged or oversized file, or anything but a regular file) gives
+// defaults.
 Settings read_settings();
 // Parses a settings text; any failure gives defaults.
 Settings parse_settings(std::string_view text);

@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "launcher/file_io.hpp"
 #include "launcher/paths.hpp"
@@ -36,15 +34,6 @@ namespace quell {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
-}
 
 // Writes `text` to `tmp`, flushes it to disk, then renames it over `target`,
 // so a reader sees the old file or the new one, never a part.
@@ -91,7 +80,7 @@ AccountBook AccountBook::load(std::optional<fs::path> path,
   book.path = std::move(path);
   book.store = std::move(store);
   if (!book.path) return book;
-  const auto text = read_whole(*book.path);
+  const auto text = read_regular_file(*book.path, ACCOUNTS_FILE_LIMIT);
   if (!text) return book;
   auto file = parse_accounts_file(*text);
   if (!file) return book;

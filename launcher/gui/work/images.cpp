@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "launcher/file_io.hpp"
 #include "launcher/http.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/paths.hpp"
@@ -42,17 +43,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A device or a pipe is no picture: /dev/zero would never end, a FIFO
+// would hold the fetch thread forever. No file is read past the size a
+// download may have.
 std::expected<Bytes, std::string> read_whole_file(const fs::path& file) {
-  // A device or a pipe is no picture: /dev/zero would never end, a FIFO
-  // would hold the fetch thread forever.
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec))
-    return std::unexpected(fmt::format("not a file: {}", file.string()));
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::unexpected(fmt::format("can't open {}", file.string()));
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::unexpected(fmt::format("can't read {}", file.string()));
-  return bytes;
+  auto bytes = read_regular_file(file, PICTURE_BODY_LIMIT);
+  if (!bytes) return std::unexpected(fmt::format("{}: {}", file.string(), bytes.error()));
+  return Bytes(bytes->begin(), bytes->end());
 }
 
 // Fresh: the modification time is readable, not in the future, and less
