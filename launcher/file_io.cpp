@@ -47,10 +47,19 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
 }
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                              std::string_view bytes) {
+                                              std::string_view bytes, mode_t mode) {
   std::filesystem::path temp = path;
   temp.replace_filename(fmt::format(".{}.{}.tmp", path.filename().string(), ::getpid()));
-  UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  return replace_file_via(temp, path, bytes, mode);
+}
+
+std::expected<void, std::string> replace_file_via(const std::filesystem::path& temp,
+                                                  const std::filesystem::path& path,
+                                                  std::string_view bytes, mode_t mode) {
+  // A leftover of an earlier process with this id, or anything planted at
+  // the name, goes; the file is then made anew, never opened through a link.
+  ::unlink(temp.c_str());
+  UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!out.valid()) return std::unexpected(errno_text());
   auto done = write_all(out.get(), bytes);
   if (done && ::fsync(out.get()) != 0) done = std::unexpected(errno_text());
@@ -107,6 +116,20 @@ std::expected<std::string, std::string> read_regular_file(const std::filesystem:
       return std::unexpected(fmt::format("the file is larger than {}", size_text(limit)));
   }
   return bytes;
+}
+
+std::error_code create_private_folders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (folder.empty() || std::filesystem::is_directory(folder, ec)) return {};
+  const std::filesystem::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder) {
+    if (auto failed = create_private_folders(parent)) return failed;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::error_code(errno, std::generic_category());
+  if (!std::filesystem::is_directory(folder, ec))
+    return ec ? ec : std::make_error_code(std::errc::not_a_directory);
+  return {};
 }
 
 }  // namespace quell

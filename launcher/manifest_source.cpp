@@ -94,8 +94,7 @@ std::expected<FetchedManifest, std::string> fetch_manifest(std::string_view sour
 }
 
 void save_manifest_cache(const std::filesystem::path& install_root, std::string_view text) {
-  std::error_code ec;
-  std::filesystem::create_directories(install_root, ec);
+  (void)create_private_folders(install_root);
   // Written beside the cache and renamed over it, so a failed write never
   // leaves half a cache.
   (void)replace_file(install_root / "manifest.cache.json", text);

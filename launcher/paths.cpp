@@ -29,8 +29,7 @@ fs::path home_dir() {
 }
 
 void create_folder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  (void)create_private_folders(folder);
 }
 
 struct LogFile {
@@ -62,8 +61,9 @@ void open_log() {
   create_folder(folder);
   std::error_code ec;
   fs::rename(folder / "launcher.log", folder / "launcher.old.log", ec);
-  int fd =
-      ::open((folder / "launcher.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // For the user alone, never through a link planted at the name.
+  int fd = ::open((folder / "launcher.log").c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
   auto& log = log_file();
   std::lock_guard guard(log.lock);

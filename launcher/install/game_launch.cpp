@@ -102,20 +102,45 @@ std::string names_of(const EnvPairs& pairs) {
   return fmt::format("[{}]", fmt::join(names, ", "));
 }
 
-// The game's log file, opened for writing and truncated, with a second
-// descriptor for standard error; neither when either cannot be made.
+// The game's new log, with a second descriptor for standard error; neither
+// when either cannot be made. It is made anew under a name of its own
+// beside the old log, for the user alone and never through a link planted
+// at either name, and takes the old log's place only once the game has
+// started: a start that fails leaves the old log as it was.
 struct GameLog {
+  fs::path file;
+  fs::path fresh;
   UniqueFd out;
   UniqueFd err;
 };
 
 GameLog open_game_log(const fs::path& file) {
   GameLog log;
-  log.out = UniqueFd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  log.file = file;
+  log.fresh = file;
+  log.fresh.replace_filename(fmt::format(".{}.{}.new", file.filename().string(), ::getpid()));
+  ::unlink(log.fresh.c_str());  // a leftover of an earlier process with this id
+  log.out = UniqueFd(
+      ::open(log.fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!log.out.valid()) return log;
   log.err = UniqueFd(::fcntl(log.out.get(), F_DUPFD_CLOEXEC, 0));
-  if (!log.err.valid()) log.out = UniqueFd();
+  if (!log.err.valid()) {
+    log.out = UniqueFd();
+    ::unlink(log.fresh.c_str());
+  }
   return log;
+}
+
+// Puts the new log in the old one's place once the game has started, or
+// removes it when the game could not start.
+void settle_game_log(const GameLog& log, bool started) {
+  if (!log.out.valid()) return;
+  if (!started) {
+    ::unlink(log.fresh.c_str());
+  } else if (::rename(log.fresh.c_str(), log.file.c_str()) != 0) {
+    log_line(fmt::format("the game's output stays in {}: it can't replace {}: {}",
+                         log.fresh.string(), log.file.string(), errno_text()));
+  }
 }
 
 // A world whose host would break the game's list ("1=H,2=K:m"), logged
@@ -256,8 +281,7 @@ std::expected<ChildProcess, std::string> launch_game(const fs::path& install_roo
   command.env.insert(command.env.end(), extra.begin(), extra.end());
 
   const fs::path folder = log_dir();
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  (void)create_private_folders(folder);
   const std::string log_name = game_log_name(character);
   const GameLog log = open_game_log(folder / log_name);
   const Streams streams{NULL_DEVICE, log.out.valid() ? log.out.get() : INHERIT,
@@ -269,6 +293,7 @@ std::expected<ChildProcess, std::string> launch_game(const fs::path& install_roo
                        log_name));
 
   auto child = spawn(command, streams);
+  settle_game_log(log, child.has_value());
   if (!child) return std::unexpected(fmt::format("Couldn't start the game: {}", child.error()));
   return std::move(*child);
 }

@@ -1,5 +1,6 @@
 #include "launcher/gui/work/images.hpp"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <stb_image.h>
 #include <stb_image_resize.h>
@@ -9,7 +10,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 #include <thread>
@@ -68,18 +68,16 @@ bool is_fresh(const fs::path& file) {
 // caching.
 void store_in_cache(const fs::path& file, const std::string& bytes) {
   static std::atomic<std::uint64_t> writes{0};
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
+  (void)create_private_folders(file.parent_path());
   fs::path part = file;
   part += fmt::format(".{}-{}.part", ::getpid(), writes.fetch_add(1));
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return;
-  }
-  fs::rename(part, file, ec);
+  // Made anew for the user alone, never through a link planted at the name.
+  UniqueFd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.valid()) return;
+  const bool written = write_all(out.get(), bytes).has_value() && out.close().has_value();
+  std::error_code ec;
+  if (written) fs::rename(part, file, ec);
+  if (!written || ec) fs::remove(part, ec);
 }
 
 std::expected<std::string, std::string> download(const std::string& url) {
