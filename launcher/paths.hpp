@@ -15,8 +15,10 @@ std::filesystem::path data_dir();
 std::filesystem::path log_dir();
 
 // Creates the log folder, moves "launcher.log" to "launcher.old.log" and
-// opens a fresh "launcher.log". Every failure is swallowed: the run then
-// logs nothing.
+// opens a fresh "launcher.log" for appending, holding a shared lock on it
+// for the run. A log that another running launcher holds is not moved:
+// this one appends to it. Every failure is swallowed: the run then logs
+// nothing.
 void open_log();
 // Appends "[<unix seconds>] <message>\n" to the log under one process-wide
 // lock. Never fails.

@@ -154,15 +154,48 @@ void log_left_out(const WorldEntry& world) {
       world.id, host));
 }
 
-// Why the world list can't be given to the game: longer than the system
-// takes for one environment variable (Linux: 32 pages) or, with the rest
-// of the environment, for a program's whole start (ARG_MAX, less room
-// for the program's path and the other variables).
-std::optional<std::string> world_list_too_long(std::string_view worlds) {
+// What a variable of the game's environment is, for the player, with
+// its size.
+std::string described(std::string_view name, std::string_view value, std::size_t size) {
+  if (name == "TARN_WORLDS") {
+    const auto count = value.empty() ? 0 : std::ranges::count(value, ',') + 1;
+    return fmt::format("its world list ({} worlds, {})", count, human_size(size));
+  }
+  static constexpr std::pair<std::string_view, std::string_view> KNOWN[] = {
+      {"TARN_LAUNCH_TOKEN", "its launch token"},
+      {"TARN_RESUME_TOKEN", "its resume token"},
+      {"TARN_AUTH_URL", "the account service's address"},
+      {"TARN_CHARACTER", "its character name"},
+  };
+  for (const auto& [known, what] : KNOWN)
+    if (name == known) return fmt::format("{} ({})", what, human_size(size));
+  return fmt::format("its variable {} ({})", name, human_size(size));
+}
+
+// Why the game's variables can't be given to it: one is longer than the
+// system takes for one environment variable (Linux: 32 pages) or, with the
+// rest of the environment, they are more than it takes for a program's
+// whole start (ARG_MAX, less room for the program's path). The longest of
+// the game's own variables is named.
+std::optional<std::string> environment_too_long(const EnvPairs& pairs) {
   constexpr std::size_t HEADROOM = 64 * 1024;
-  const std::size_t entry = std::string_view("TARN_WORLDS=").size() + worlds.size() + 1;
-  std::size_t total = entry + sizeof(char*);
-  for (char** e = environ; e && *e; ++e) total += std::strlen(*e) + 1 + sizeof(char*);
+  // A later pair of the same name replaces an earlier one and the
+  // launcher's own variable of that name.
+  std::vector<std::pair<std::string_view, std::string_view>> own;
+  for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
+    if (std::ranges::none_of(own, [&](const auto& p) { return p.first == it->first; }))
+      own.emplace_back(it->first, it->second);
+  const auto entry_size = [](const auto& pair) {
+    return pair.first.size() + pair.second.size() + 2;
+  };
+  std::size_t total = 0;
+  for (const auto& pair : own) total += entry_size(pair) + sizeof(char*);
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    if (std::ranges::none_of(own, [&](const auto& p) { return p.first == name; }))
+      total += entry.size() + 1 + sizeof(char*);
+  }
   const long arg_max = ::sysconf(_SC_ARG_MAX);
   const std::size_t whole_limit =
       (arg_max > 0 ? static_cast<std::size_t>(arg_max) : 256 * 1024) - HEADROOM;
@@ -170,14 +203,17 @@ std::optional<std::string> world_list_too_long(std::string_view worlds) {
 #if defined(__linux__)
   entry_limit = std::min<std::size_t>(entry_limit, 32 * static_cast<std::size_t>(::getpagesize()));
 #endif
+  const auto longest =
+      std::ranges::max_element(own, {}, [&](const auto& pair) { return entry_size(pair); });
+  if (longest == own.end()) return std::nullopt;
+  const std::size_t entry = entry_size(*longest);
   if (entry <= entry_limit && total <= whole_limit) return std::nullopt;
-  const std::size_t others = total - entry;
+  const std::size_t others = total - entry - sizeof(char*);
   const std::size_t room = std::min(entry_limit, others < whole_limit ? whole_limit - others : 0);
-  const auto count = worlds.empty() ? 0 : std::ranges::count(worlds, ',') + 1;
   return fmt::format(
-      "Couldn't start the game: its world list ({} worlds, {}) is longer than this system lets a "
-      "program be given (at most {}).",
-      count, human_size(entry), human_size(room));
+      "Couldn't start the game: {} is longer than this system lets a program be given (at most "
+      "{}).",
+      described(longest->first, longest->second, entry), human_size(room));
 }
 
 }  // namespace
@@ -275,10 +311,10 @@ std::expected<ChildProcess, std::string> launch_game(const fs::path& install_roo
 
   auto game = game_command(install_root, worlds);
   if (!game) return std::unexpected(game.error());
-  if (auto too_long = world_list_too_long(worlds)) return std::unexpected(*too_long);
   Command command{game->program.string(), {}, game->working_dir, game->env};
   if (world) command.env.emplace_back("TARN_WORLD", std::to_string(*world));
   command.env.insert(command.env.end(), extra.begin(), extra.end());
+  if (auto too_long = environment_too_long(command.env)) return std::unexpected(*too_long);
 
   const fs::path folder = log_dir();
   (void)create_private_folders(folder);

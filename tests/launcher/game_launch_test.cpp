@@ -317,6 +317,35 @@ TEST_F(Launch, AWorldListTooLongForTheSystemIsAClearError) {
   EXPECT_FALSE(fs::exists(log_dir() / "game-ada.log"));
 }
 
+// Other variables too long for the system get the same kind of message,
+// naming what is too long; nothing is started and the old log stays.
+TEST_F(Launch, AnyVariableTooLongForTheSystemIsAClearError) {
+  test::write_file(log_dir() / "game-ada.log", "last session");
+  const std::pair<EnvPairs, const char*> cases[] = {
+      {{{"TARN_LAUNCH_TOKEN", std::string(200 * 1024, 't')}}, "its launch token (205 KB)"},
+      {{{"TARN_RESUME_TOKEN", "r"}, {"TARN_CHARACTER", std::string(150 * 1024, 'c')}},
+       "its character name (154 KB)"},
+      {{{"TARN_LAUNCH_TOKEN", std::string(200 * 1024, 't')}, {"TARN_LAUNCH_TOKEN", "short"}},
+       nullptr},
+  };
+  for (const auto& [extra, what] : cases) {
+    auto child = launch_game(root, "1=H", 1, extra, "Ada");
+    if (!what) {
+      ASSERT_TRUE(child) << "a later value replaces the long one: " << child.error();
+      child->wait();
+      continue;
+    }
+    ASSERT_FALSE(child) << what;
+    EXPECT_TRUE(child.error().starts_with(fmt::format(
+        "Couldn't start the game: {} is longer than this system lets a program be given (at "
+        "most ",
+        what)))
+        << child.error();
+    EXPECT_TRUE(child.error().ends_with(" KB).")) << child.error();
+    EXPECT_EQ(test::read_file(log_dir() / "game-ada.log"), "last session");
+  }
+}
+
 // The game's output may hold its launch tokens: it never goes through a
 // link planted at the log's name or at the name the new log is made
 // under, and the new log is the user's alone. A start that fails keeps
