@@ -1,10 +1,13 @@
 #include "launcher/file_io.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -44,10 +47,19 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
 }
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                              std::string_view bytes) {
+                                              std::string_view bytes, mode_t mode) {
   std::filesystem::path temp = path;
   temp.replace_filename(fmt::format(".{}.{}.tmp", path.filename().string(), ::getpid()));
-  UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  return replace_file_via(temp, path, bytes, mode);
+}
+
+std::expected<void, std::string> replace_file_via(const std::filesystem::path& temp,
+                                                  const std::filesystem::path& path,
+                                                  std::string_view bytes, mode_t mode) {
+  // A leftover of an earlier process with this id, or anything planted at
+  // the name, goes; the file is then made anew, never opened through a link.
+  ::unlink(temp.c_str());
+  UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!out.valid()) return std::unexpected(errno_text());
   auto done = write_all(out.get(), bytes);
   if (done && ::fsync(out.get()) != 0) done = std::unexpected(errno_text());
@@ -55,6 +67,69 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
   if (done && ::rename(temp.c_str(), path.c_str()) != 0) done = std::unexpected(errno_text());
   if (!done) ::unlink(temp.c_str());
   return done;
+}
+
+namespace {
+
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t KiB = 1024, MiB = 1024 * KiB;
+  if (bytes != 0 && bytes % MiB == 0) return fmt::format("{} MiB", bytes / MiB);
+  if (bytes != 0 && bytes % KiB == 0) return fmt::format("{} KiB", bytes / KiB);
+  return fmt::format("{} bytes", bytes);
+}
+
+// Why a file of this kind and size is not read; none when it may be.
+std::optional<std::string> refusal(const struct stat& st, std::uint64_t limit) {
+  if (S_ISDIR(st.st_mode)) return std::string(std::strerror(EISDIR));
+  if (!S_ISREG(st.st_mode)) return std::string("not a regular file");
+  if (static_cast<std::uint64_t>(st.st_size) > limit)
+    return fmt::format("the file is larger than {}", size_text(limit));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
+                                                          std::uint64_t limit) {
+  // Looked at before it is opened, so that no device is opened at all, and
+  // again once open, as the name may have been given to another file since.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(errno_text());
+  if (auto refused = refusal(st, limit)) return std::unexpected(*refused);
+  UniqueFd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!in.valid()) return std::unexpected(errno_text());
+  if (::fstat(in.get(), &st) != 0) return std::unexpected(errno_text());
+  if (auto refused = refusal(st, limit)) return std::unexpected(*refused);
+
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[64 * 1024];
+  for (;;) {
+    // One byte past the limit tells a file that grew since it was measured.
+    const std::uint64_t room = limit - std::min<std::uint64_t>(limit, bytes.size()) + 1;
+    const ssize_t n = ::read(in.get(), buffer, std::min<std::uint64_t>(sizeof buffer, room));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(errno_text());
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > limit)
+      return std::unexpected(fmt::format("the file is larger than {}", size_text(limit)));
+  }
+  return bytes;
+}
+
+std::error_code create_private_folders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (folder.empty() || std::filesystem::is_directory(folder, ec)) return {};
+  const std::filesystem::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder) {
+    if (auto failed = create_private_folders(parent)) return failed;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::error_code(errno, std::generic_category());
+  if (!std::filesystem::is_directory(folder, ec))
+    return ec ? ec : std::make_error_code(std::errc::not_a_directory);
+  return {};
 }
 
 }  // namespace quell

@@ -1,6 +1,9 @@
 // Small pieces of POSIX file handling shared by the launcher's modules.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -36,8 +39,29 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes);
 // Writes `bytes` to a temporary file beside `path` (named after it and this
 // process), flushes it to the disk and renames it over `path`: the file
 // holds either its old or its new content, never part of one. The
-// temporary file is removed on failure; the error is the system's text.
+// temporary file is made anew with `mode` (before the umask), never
+// through a link planted at its name, and removed on failure; the error is
+// the system's text.
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                              std::string_view bytes);
+                                              std::string_view bytes, mode_t mode = 0600);
+// The same through the temporary file `temp`, which must lie in the same
+// folder as `path`.
+std::expected<void, std::string> replace_file_via(const std::filesystem::path& temp,
+                                                  const std::filesystem::path& path,
+                                                  std::string_view bytes, mode_t mode = 0600);
+
+// Reads the file at `path` whole when it is a regular file of at most
+// `limit` bytes. A link is followed, but only to a regular file: a FIFO, a
+// device, a socket or a folder is refused without blocking (checked before
+// opening and again on what was opened), and so is a larger file, before
+// any of it is read. The error is the system's text or says what was
+// refused.
+std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
+                                                          std::uint64_t limit);
+
+// Creates `folder` and its missing parents, each with mode 0700 (before the
+// umask): the folders the launcher keeps for one user are that user's
+// alone. Folders that exist keep their modes. An empty error means done.
+std::error_code create_private_folders(const std::filesystem::path& folder);
 
 }  // namespace quell

@@ -1,8 +1,5 @@
 #include "launcher/manifest_source.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -24,26 +21,13 @@ std::string system_message(int error) {
 }
 
 // The whole file as UTF-8 text, or the system's description of the failure.
+// Only a regular file is read, and no more of it than a manifest from the
+// web may hold.
 std::expected<std::string, std::string> read_text_file(std::string_view path) {
   if (path.find('\0') != path.npos) return std::unexpected(system_message(EINVAL));
-  const std::string name(path);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(system_message(errno));
-  std::string text;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(system_message(error));
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!tarn_shared::valid_utf8(text))
+  auto text = read_regular_file(std::string(path), kManifestBodyLimit);
+  if (!text) return std::unexpected(text.error());
+  if (!tarn_shared::valid_utf8(*text))
     return std::unexpected(std::string("the file is not valid UTF-8 text"));
   return text;
 }
@@ -110,8 +94,7 @@ std::expected<FetchedManifest, std::string> fetch_manifest(std::string_view sour
 }
 
 void save_manifest_cache(const std::filesystem::path& install_root, std::string_view text) {
-  std::error_code ec;
-  std::filesystem::create_directories(install_root, ec);
+  (void)create_private_folders(install_root);
   // Written beside the cache and renamed over it, so a failed write never
   // leaves half a cache.
   (void)replace_file(install_root / "manifest.cache.json", text);

@@ -1,15 +1,17 @@
 #include "launcher/paths.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -31,22 +33,61 @@ fs::path home_dir() {
 }
 
 void create_folder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  (void)create_private_folders(folder);
 }
 
 struct LogFile {
   std::mutex lock;
-  int fd = -1;
+  UniqueFd fd;
 };
 
+// Never destroyed: a detached thread may still log while the process ends.
 LogFile& log_file() {
-  static LogFile file;
-  return file;
+  static auto* file = new LogFile;
+  return *file;
 }
 
 fs::path settings_path() {
   return data_dir() / "launcher.json";
+}
+
+// How long start-up waits for another launcher that is moving the log
+// aside at the same moment.
+constexpr auto LOG_FOLDER_WAIT = std::chrono::seconds(2);
+
+// The log folder, locked against other launchers for as long as the result
+// lives; invalid when the lock could not be had in time.
+UniqueFd lock_log_folder(const fs::path& folder) {
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return fd;
+  const auto until = std::chrono::steady_clock::now() + LOG_FOLDER_WAIT;
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until)
+      return UniqueFd();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return fd;
+}
+
+// Every running launcher holds a shared lock on the log it writes to: a
+// log that can't be locked alone is still some launcher's.
+bool held_by_another_launcher(const fs::path& log) {
+  UniqueFd fd(::open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+// "launcher.log" for appending, made 0600 when missing, never through a
+// link nor to anything but a regular file, and locked shared for the run.
+UniqueFd open_log_file(const fs::path& log) {
+  UniqueFd fd(::open(log.c_str(),
+                     O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                     0600));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd();
+  (void)::flock(fd.get(), LOCK_SH | LOCK_NB);
+  return fd;
 }
 
 }  // namespace
@@ -60,24 +101,30 @@ fs::path log_dir() {
 }
 
 void open_log() {
+  close_log();  // this process's own earlier log is not another launcher's
   const fs::path folder = log_dir();
   create_folder(folder);
-  std::error_code ec;
-  fs::rename(folder / "launcher.log", folder / "launcher.old.log", ec);
-  int fd =
-      ::open((folder / "launcher.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return;
+  const fs::path current = folder / "launcher.log";
+  // The previous run's log is moved aside only when no launcher still
+  // writes to it (a window open while a headless action starts): that one
+  // would go on writing to a file about to be replaced. Both then add
+  // their lines to the same log.
+  const UniqueFd folder_lock = lock_log_folder(folder);
+  if (folder_lock.valid() && !held_by_another_launcher(current)) {
+    std::error_code ec;
+    fs::rename(current, folder / "launcher.old.log", ec);
+  }
+  UniqueFd fd = open_log_file(current);
+  if (!fd.valid()) return;
   auto& log = log_file();
   std::lock_guard guard(log.lock);
-  if (log.fd >= 0) ::close(log.fd);
-  log.fd = fd;
+  log.fd = std::move(fd);
 }
 
 void close_log() {
   auto& log = log_file();
   std::lock_guard guard(log.lock);
-  if (log.fd >= 0) ::close(log.fd);
-  log.fd = -1;
+  log.fd = UniqueFd();
 }
 
 void log_line(std::string_view message) {
@@ -90,7 +137,7 @@ void log_line(std::string_view message) {
   const std::string line = fmt::format("[{}] {}\n", seconds, json::printable_text(message));
   auto& log = log_file();
   std::lock_guard guard(log.lock);
-  if (log.fd >= 0) (void)write_all(log.fd, line);
+  if (log.fd.valid()) (void)write_all(log.fd.get(), line);
 }
 
 }  // namespace quell
@@ -115,12 +162,9 @@ Settings parse_settings(std::string_view text) {
 }
 
 Settings read_settings() {
-  std::ifstream in(settings_path(), std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return {};
-  return parse_settings(text.str());
+  const auto text = read_regular_file(settings_path(), SETTINGS_FILE_LIMIT);
+  if (!text) return {};
+  return parse_settings(*text);
 }
 
 std::string settings_text(const Settings& s) {

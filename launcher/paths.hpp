@@ -15,8 +15,10 @@ std::filesystem::path data_dir();
 std::filesystem::path log_dir();
 
 // Creates the log folder, moves "launcher.log" to "launcher.old.log" and
-// opens a fresh "launcher.log". Every failure is swallowed: the run then
-// logs nothing.
+// opens a fresh "launcher.log" for appending, holding a shared lock on it
+// for the run. A log that another running launcher holds is not moved:
+// this one appends to it. Every failure is swallowed: the run then logs
+// nothing.
 void open_log();
 // Appends "[<unix seconds>] <message>\n" to the log under one process-wide
 // lock. Never fails.
@@ -32,7 +34,12 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
-// Reads "launcher.json" from the data folder; any failure gives defaults.
+// The largest settings file read; a larger one counts as damaged.
+inline constexpr std::uint64_t SETTINGS_FILE_LIMIT = 1024 * 1024;
+
+// Reads "launcher.json" from the data folder; any failure (a missing,
+// damaged or oversized file, or anything but a regular file) gives
+// defaults.
 Settings read_settings();
 // Parses a settings text; any failure gives defaults.
 Settings parse_settings(std::string_view text);

@@ -1,12 +1,7 @@
 #include "launcher/accounts/account_book.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "launcher/file_io.hpp"
 #include "launcher/paths.hpp"
@@ -36,27 +31,6 @@ namespace quell {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
-}
-
-// Writes `text` to `tmp`, flushes it to disk, then renames it over `target`,
-// so a reader sees the old file or the new one, never a part.
-bool replace_file(const fs::path& tmp, const fs::path& target, std::string_view text) {
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const bool written = write_all(fd, text).has_value() && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written) return false;
-  std::error_code ec;
-  fs::rename(tmp, target, ec);
-  return !ec;
-}
 
 }  // namespace
 
@@ -91,7 +65,7 @@ AccountBook AccountBook::load(std::optional<fs::path> path,
   book.path = std::move(path);
   book.store = std::move(store);
   if (!book.path) return book;
-  const auto text = read_whole(*book.path);
+  const auto text = read_regular_file(*book.path, ACCOUNTS_FILE_LIMIT);
   if (!text) return book;
   auto file = parse_accounts_file(*text);
   if (!file) return book;
@@ -110,13 +84,15 @@ AccountBook AccountBook::load(std::optional<fs::path> path,
 
 void AccountBook::save() const {
   if (!path) return;
-  std::error_code ec;
-  fs::create_directories(path->parent_path(), ec);  // a failure shows at the write
+  (void)create_private_folders(path->parent_path());  // a failure shows at the write
 
   const File file{accounts, selected.value_or("")};
   fs::path tmp = *path;
   tmp.replace_extension("json.tmp");
-  if (!replace_file(tmp, *path, accounts_file_text(file))) log_line("couldn't save accounts.json");
+  // Flushed before the rename, so a reader sees the old file or the new
+  // one; made anew 0600, never written through a link at either name.
+  if (!replace_file_via(tmp, *path, accounts_file_text(file)))
+    log_line("couldn't save accounts.json");
 }
 
 std::expected<void, std::string> AccountBook::remember(const Summary& account,

@@ -22,6 +22,8 @@
 namespace quell {
 
 inline constexpr std::size_t MAX_SAVED_ACCOUNTS = 12;
+// The largest "accounts.json" read; a larger one counts as damaged.
+inline constexpr std::uint64_t ACCOUNTS_FILE_LIMIT = 1024 * 1024;
 
 // One remembered account.
 struct Saved {
@@ -55,10 +57,11 @@ struct AccountBook {
   std::optional<std::filesystem::path> path;  // none: nothing is read or written
   std::shared_ptr<CredentialStore> store;
 
-  // Reads the file (when there is a path). A missing, unreadable or
-  // malformed file gives an empty book, silently; the next save replaces it.
-  // Each account's texts are cut by fit_summary_texts; an account whose id
-  // is empty or longer than MAX_ACCOUNT_ID is left out.
+  // Reads the file (when there is a path). A missing, unreadable,
+  // malformed or oversized file, or anything but a regular file, gives an
+  // empty book, silently; the next save replaces it. Each account's texts
+  // are cut by fit_summary_texts; an account whose id is empty or longer
+  // than MAX_ACCOUNT_ID is left out.
   static AccountBook load(std::optional<std::filesystem::path> path,
                           std::shared_ptr<CredentialStore> store);
 

@@ -81,7 +81,9 @@ std::expected<void, std::string> write_png_file(const std::string& path,
   if (auto format = check_format(path); !format) return format;
   auto png = encode_png(rgba, width, height);
   if (!png) return std::unexpected(png.error());
-  auto saved = replace_file(path, *png);  // whole or not at all
+  // Whole or not at all; a picture the player asked for, so readable as
+  // any file they make.
+  auto saved = replace_file(path, *png, 0666);
   if (!saved) return std::unexpected(fmt::format("{}: {}", path, saved.error()));
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,8 +69,13 @@ std::string Sha256::finish() {
 std::expected<void, std::string> hash_rest_of_file(const std::filesystem::path& file,
                                                    Sha256& digest, const HashProgress& progress,
                                                    const std::atomic<bool>* stop) {
-  UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // Only a regular file has an end: a FIFO would hold the open forever and
+  // a device (a link to /dev/zero) the reading.
+  UniqueFd in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!in.valid()) return std::unexpected(errno_text());
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return std::unexpected(errno_text());
+  if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("not a regular file"));
   std::vector<unsigned char> buffer(CHUNK);
   auto last_report = std::chrono::steady_clock::now();
   for (;;) {

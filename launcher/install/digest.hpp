@@ -45,7 +45,9 @@ std::expected<std::string, std::string> sha256_file(const std::filesystem::path&
 // Feeds `digest` the file's bytes from `digest.bytes()` on to its end, so a
 // digest of the file's first part goes on with the rest. `progress` gets
 // `digest.bytes()` as for `sha256_file`. When `stop` is set between two
-// reads the result is "Cancelled."; other errors are the system's text.
+// reads the result is "Cancelled."; other errors are the system's text, or
+// "not a regular file" for anything else (a FIFO, a device), which is not
+// read.
 std::expected<void, std::string> hash_rest_of_file(const std::filesystem::path& file,
                                                    Sha256& digest,
                                                    const HashProgress& progress = {},

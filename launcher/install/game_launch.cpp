@@ -102,20 +102,45 @@ std::string names_of(const EnvPairs& pairs) {
   return fmt::format("[{}]", fmt::join(names, ", "));
 }
 
-// The game's log file, opened for writing and truncated, with a second
-// descriptor for standard error; neither when either cannot be made.
+// The game's new log, with a second descriptor for standard error; neither
+// when either cannot be made. It is made anew under a name of its own
+// beside the old log, for the user alone and never through a link planted
+// at either name, and takes the old log's place only once the game has
+// started: a start that fails leaves the old log as it was.
 struct GameLog {
+  fs::path file;
+  fs::path fresh;
   UniqueFd out;
   UniqueFd err;
 };
 
 GameLog open_game_log(const fs::path& file) {
   GameLog log;
-  log.out = UniqueFd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  log.file = file;
+  log.fresh = file;
+  log.fresh.replace_filename(fmt::format(".{}.{}.new", file.filename().string(), ::getpid()));
+  ::unlink(log.fresh.c_str());  // a leftover of an earlier process with this id
+  log.out = UniqueFd(
+      ::open(log.fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!log.out.valid()) return log;
   log.err = UniqueFd(::fcntl(log.out.get(), F_DUPFD_CLOEXEC, 0));
-  if (!log.err.valid()) log.out = UniqueFd();
+  if (!log.err.valid()) {
+    log.out = UniqueFd();
+    ::unlink(log.fresh.c_str());
+  }
   return log;
+}
+
+// Puts the new log in the old one's place once the game has started, or
+// removes it when the game could not start.
+void settle_game_log(const GameLog& log, bool started) {
+  if (!log.out.valid()) return;
+  if (!started) {
+    ::unlink(log.fresh.c_str());
+  } else if (::rename(log.fresh.c_str(), log.file.c_str()) != 0) {
+    log_line(fmt::format("the game's output stays in {}: it can't replace {}: {}",
+                         log.fresh.string(), log.file.string(), errno_text()));
+  }
 }
 
 // A world whose host would break the game's list ("1=H,2=K:m"), logged
@@ -129,15 +154,48 @@ void log_left_out(const WorldEntry& world) {
       world.id, host));
 }
 
-// Why the world list can't be given to the game: longer than the system
-// takes for one environment variable (Linux: 32 pages) or, with the rest
-// of the environment, for a program's whole start (ARG_MAX, less room
-// for the program's path and the other variables).
-std::optional<std::string> world_list_too_long(std::string_view worlds) {
+// What a variable of the game's environment is, for the player, with
+// its size.
+std::string described(std::string_view name, std::string_view value, std::size_t size) {
+  if (name == "TARN_WORLDS") {
+    const auto count = value.empty() ? 0 : std::ranges::count(value, ',') + 1;
+    return fmt::format("its world list ({} worlds, {})", count, human_size(size));
+  }
+  static constexpr std::pair<std::string_view, std::string_view> KNOWN[] = {
+      {"TARN_LAUNCH_TOKEN", "its launch token"},
+      {"TARN_RESUME_TOKEN", "its resume token"},
+      {"TARN_AUTH_URL", "the account service's address"},
+      {"TARN_CHARACTER", "its character name"},
+  };
+  for (const auto& [known, what] : KNOWN)
+    if (name == known) return fmt::format("{} ({})", what, human_size(size));
+  return fmt::format("its variable {} ({})", name, human_size(size));
+}
+
+// Why the game's variables can't be given to it: one is longer than the
+// system takes for one environment variable (Linux: 32 pages) or, with the
+// rest of the environment, they are more than it takes for a program's
+// whole start (ARG_MAX, less room for the program's path). The longest of
+// the game's own variables is named.
+std::optional<std::string> environment_too_long(const EnvPairs& pairs) {
   constexpr std::size_t HEADROOM = 64 * 1024;
-  const std::size_t entry = std::string_view("TARN_WORLDS=").size() + worlds.size() + 1;
-  std::size_t total = entry + sizeof(char*);
-  for (char** e = environ; e && *e; ++e) total += std::strlen(*e) + 1 + sizeof(char*);
+  // A later pair of the same name replaces an earlier one and the
+  // launcher's own variable of that name.
+  std::vector<std::pair<std::string_view, std::string_view>> own;
+  for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
+    if (std::ranges::none_of(own, [&](const auto& p) { return p.first == it->first; }))
+      own.emplace_back(it->first, it->second);
+  const auto entry_size = [](const auto& pair) {
+    return pair.first.size() + pair.second.size() + 2;
+  };
+  std::size_t total = 0;
+  for (const auto& pair : own) total += entry_size(pair) + sizeof(char*);
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    if (std::ranges::none_of(own, [&](const auto& p) { return p.first == name; }))
+      total += entry.size() + 1 + sizeof(char*);
+  }
   const long arg_max = ::sysconf(_SC_ARG_MAX);
   const std::size_t whole_limit =
       (arg_max > 0 ? static_cast<std::size_t>(arg_max) : 256 * 1024) - HEADROOM;
@@ -145,14 +203,17 @@ std::optional<std::string> world_list_too_long(std::string_view worlds) {
 #if defined(__linux__)
   entry_limit = std::min<std::size_t>(entry_limit, 32 * static_cast<std::size_t>(::getpagesize()));
 #endif
+  const auto longest =
+      std::ranges::max_element(own, {}, [&](const auto& pair) { return entry_size(pair); });
+  if (longest == own.end()) return std::nullopt;
+  const std::size_t entry = entry_size(*longest);
   if (entry <= entry_limit && total <= whole_limit) return std::nullopt;
-  const std::size_t others = total - entry;
+  const std::size_t others = total - entry - sizeof(char*);
   const std::size_t room = std::min(entry_limit, others < whole_limit ? whole_limit - others : 0);
-  const auto count = worlds.empty() ? 0 : std::ranges::count(worlds, ',') + 1;
   return fmt::format(
-      "Couldn't start the game: its world list ({} worlds, {}) is longer than this system lets a "
-      "program be given (at most {}).",
-      count, human_size(entry), human_size(room));
+      "Couldn't start the game: {} is longer than this system lets a program be given (at most "
+      "{}).",
+      described(longest->first, longest->second, entry), human_size(room));
 }
 
 }  // namespace
@@ -250,14 +311,13 @@ std::expected<ChildProcess, std::string> launch_game(const fs::path& install_roo
 
   auto game = game_command(install_root, worlds);
   if (!game) return std::unexpected(game.error());
-  if (auto too_long = world_list_too_long(worlds)) return std::unexpected(*too_long);
   Command command{game->program.string(), {}, game->working_dir, game->env};
   if (world) command.env.emplace_back("TARN_WORLD", std::to_string(*world));
   command.env.insert(command.env.end(), extra.begin(), extra.end());
+  if (auto too_long = environment_too_long(command.env)) return std::unexpected(*too_long);
 
   const fs::path folder = log_dir();
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  (void)create_private_folders(folder);
   const std::string log_name = game_log_name(character);
   const GameLog log = open_game_log(folder / log_name);
   const Streams streams{NULL_DEVICE, log.out.valid() ? log.out.get() : INHERIT,
@@ -269,6 +329,7 @@ std::expected<ChildProcess, std::string> launch_game(const fs::path& install_roo
                        log_name));
 
   auto child = spawn(command, streams);
+  settle_game_log(log, child.has_value());
   if (!child) return std::unexpected(fmt::format("Couldn't start the game: {}", child.error()));
   return std::move(*child);
 }

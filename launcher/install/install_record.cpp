@@ -3,8 +3,6 @@
 #include <fcntl.h>
 
 #include <fmt/format.h>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -40,12 +38,9 @@ std::expected<InstallRecord, std::string> read_install_record(std::string_view t
 }
 
 std::optional<InstallRecord> load_install_record(const std::filesystem::path& folder) {
-  std::ifstream in(folder / INSTALL_RECORD_FILE, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  auto record = read_install_record(text.str());
+  const auto text = read_regular_file(folder / INSTALL_RECORD_FILE, INSTALL_RECORD_LIMIT);
+  if (!text) return std::nullopt;
+  auto record = read_install_record(*text);
   if (!record) return std::nullopt;
   return std::move(*record);
 }

@@ -2,6 +2,7 @@
 // the top of the game folder.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,9 @@
 namespace quell {
 
 inline constexpr std::string_view INSTALL_RECORD_FILE = ".quell-install.json";
+// The largest record read: room for some 400,000 files with paths of 80
+// characters. A larger one counts as damaged.
+inline constexpr std::uint64_t INSTALL_RECORD_LIMIT = 64ull * 1024 * 1024;
 
 struct InstallRecord {
   std::string version;
@@ -27,8 +31,8 @@ struct InstallRecord {
 // four elements. The error is the reader's own and is never shown.
 std::expected<InstallRecord, std::string> read_install_record(std::string_view text);
 
-// Reads ".quell-install.json" in `folder`; a missing, unreadable or
-// malformed file gives none.
+// Reads ".quell-install.json" in `folder`; a missing, unreadable,
+// malformed or oversized file, or anything but a regular file, gives none.
 std::optional<InstallRecord> load_install_record(const std::filesystem::path& folder);
 
 // The record file's exact written form (pretty-printed, no final newline).

@@ -287,8 +287,7 @@ std::expected<InstallRecord, std::string> unpack_and_install(
     std::string_view platform_key, std::string_view archive_sha256, const InstallContext& context) {
   // Another launcher unpacking into the same staging folder, or swapping
   // while this one does, would leave a game of mixed or missing files.
-  std::error_code ec;
-  fs::create_directories(install_root, ec);
+  (void)create_private_folders(install_root);
   const auto lock = lock_for_change(install_root);
   if (!lock) return std::unexpected(lock.error());
   return unpack_and_install(*lock, install_root, package, version, platform_key, archive_sha256,

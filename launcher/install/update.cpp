@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "launcher/file_io.hpp"
 #include "launcher/install/download.hpp"
 #include "launcher/install/swap.hpp"
 #include "launcher/install/unpack.hpp"
@@ -40,9 +41,16 @@ std::expected<std::string, std::string> package_url(std::string_view location,
   return url;
 }
 
-std::expected<void, std::string> make_folder(const fs::path& folder) {
+// `private_folder`: made 0700 with its missing parents, like the other
+// folders the launcher makes for its user; the folders inside the install
+// root keep the usual modes, as the game's files take theirs from the
+// package.
+std::expected<void, std::string> make_folder(const fs::path& folder, bool private_folder = false) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  if (private_folder)
+    ec = create_private_folders(folder);
+  else
+    fs::create_directories(folder, ec);
   if (ec) return std::unexpected(fmt::format("Can't create {}: {}", folder.string(), ec.message()));
   return {};
 }
@@ -59,7 +67,7 @@ std::expected<InstallRecord, std::string> update_game(const fs::path& install_ro
     return std::unexpected(no_build(manifest, platform_key));
   // One launcher at a time, from the first byte downloaded to the swap: two
   // would write one partial file, or unpack and swap under each other.
-  if (auto made = make_folder(install_root); !made) return std::unexpected(made.error());
+  if (auto made = make_folder(install_root, true); !made) return std::unexpected(made.error());
   const auto lock = lock_for_change(install_root);
   if (!lock) return std::unexpected(lock.error());
   return update_game(*lock, install_root, manifest, location, platform_key, force, context,

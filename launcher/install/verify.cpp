@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 
+#include "launcher/file_io.hpp"
 #include "launcher/install/digest.hpp"
 #include "launcher/install/download.hpp"
 #include "launcher/install/install_record.hpp"
@@ -173,7 +174,7 @@ std::expected<std::string, std::string> repair(const fs::path& install_root,
     if (!release)
       return std::unexpected(
           "Can't repair: the update server is unreachable and no package is cached.");
-    fs::create_directories(install_root, ec);  // else the lock says what is wrong
+    ec = create_private_folders(install_root);  // else the lock says what is wrong
   }
   const auto lock = lock_for_change(install_root);
   if (!lock) return std::unexpected(lock.error());

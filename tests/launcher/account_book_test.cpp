@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/paths.hpp"
+#include "tests/support/hostile_files.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace quell {
@@ -286,6 +287,27 @@ TEST_F(BookTest, AFailedSaveIsLoggedAndLeavesTheOldFileWhole) {
   write_file(home_ / "plain-file", "x");
   blocked.save();
   EXPECT_EQ(read_file(home_ / "plain-file"), "x");
+}
+
+// The list of accounts never goes through a link planted at its temporary
+// name or at its own, and the file is the user's alone.
+TEST_F(BookTest, ASaveNeverWritesThroughAPlantedLink) {
+  test::ScopedUmask open_mask(0);
+  const fs::path victim = home_ / "victim";
+  for (const fs::path& link : {data_dir() / "accounts.json.tmp", file()}) {
+    SCOPED_TRACE(link.filename().string());
+    write_file(victim, "precious");
+    fs::create_directories(data_dir());
+    fs::remove(link);
+    fs::create_symlink(victim, link);
+    AccountBook book = load();
+    ASSERT_TRUE(book.remember(account("a"), "tok-a", 1));
+    EXPECT_EQ(read_file(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(file()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data_dir() / "accounts.json.tmp")));
+    EXPECT_EQ(test::mode_of(file()), 0600u);
+    EXPECT_EQ(ids(load()), std::vector<std::string>{"a"});
+  }
 }
 
 // ---- remember and eviction ----------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/help.hpp"
+#include "launcher/paths.hpp"
 #include "launcher/version.hpp"
 #include "tests/support/run_process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -162,6 +163,28 @@ TEST_F(LauncherProcess, SecondStartRotatesTheLog) {
   run({"--version", "--platform", "windows-x64"});
   EXPECT_EQ(test::read_file(logs() / "launcher.old.log"), first);
   EXPECT_NE(test::read_file(logs() / "launcher.log").find("(macos-universal)"), std::string::npos);
+}
+
+// A launcher still running holds its log: one started meanwhile (a
+// headless action beside the window) adds its lines to that log instead
+// of moving it aside under the running one. Once no launcher holds it,
+// the next start moves it aside as usual.
+TEST_F(LauncherProcess, ALogHeldByARunningLauncherIsNotMovedAside) {
+  test::ScopedEnv env("HOME", home_.path().c_str());
+  open_log();  // this process stands for the window
+  log_line("the window's first line");
+  run({"--version"});
+  log_line("the window's second line");
+  close_log();
+  EXPECT_FALSE(std::filesystem::exists(logs() / "launcher.old.log"));
+  const std::string both = test::read_file(logs() / "launcher.log");
+  const auto first = both.find("] the window's first line\n");
+  const auto action = both.find("] Quellmoor launcher 0.3.0 (macos-universal)\n");
+  const auto second = both.find("] the window's second line\n");
+  EXPECT_TRUE(first < action && action < second && second != std::string::npos) << both;
+
+  run({"--version"});
+  EXPECT_EQ(test::read_file(logs() / "launcher.old.log"), both);
 }
 
 TEST_F(LauncherProcess, BlockedLogFolderStopsNothing) {

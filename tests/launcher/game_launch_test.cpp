@@ -5,8 +5,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <unistd.h>
+
 #include "launcher/paths.hpp"
 #include "tests/support/game_bundle.hpp"
+#include "tests/support/hostile_files.hpp"
 #include "tests/support/scoped_log.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -316,6 +319,67 @@ TEST_F(Launch, AWorldListTooLongForTheSystemIsAClearError) {
       "system lets a program be given (at most "))
       << child.error();
   EXPECT_FALSE(fs::exists(log_dir() / "game-ada.log"));
+}
+
+// Other variables too long for the system get the same kind of message,
+// naming what is too long; nothing is started and the old log stays.
+TEST_F(Launch, AnyVariableTooLongForTheSystemIsAClearError) {
+  test::write_file(log_dir() / "game-ada.log", "last session");
+  const std::pair<EnvPairs, const char*> cases[] = {
+      {{{"TARN_LAUNCH_TOKEN", std::string(200 * 1024, 't')}}, "its launch token (205 KB)"},
+      {{{"TARN_RESUME_TOKEN", "r"}, {"TARN_CHARACTER", std::string(150 * 1024, 'c')}},
+       "its character name (154 KB)"},
+      {{{"TARN_LAUNCH_TOKEN", std::string(200 * 1024, 't')}, {"TARN_LAUNCH_TOKEN", "short"}},
+       nullptr},
+  };
+  for (const auto& [extra, what] : cases) {
+    auto child = launch_game(root, "1=H", 1, extra, "Ada");
+    if (!what) {
+      ASSERT_TRUE(child) << "a later value replaces the long one: " << child.error();
+      child->wait();
+      continue;
+    }
+    ASSERT_FALSE(child) << what;
+    EXPECT_TRUE(child.error().starts_with(fmt::format(
+        "Couldn't start the game: {} is longer than this system lets a program be given (at "
+        "most ",
+        what)))
+        << child.error();
+    EXPECT_TRUE(child.error().ends_with(" KB).")) << child.error();
+    EXPECT_EQ(test::read_file(log_dir() / "game-ada.log"), "last session");
+  }
+}
+
+// The game's output may hold its launch tokens: it never goes through a
+// link planted at the log's name or at the name the new log is made
+// under, and the new log is the user's alone. A start that fails keeps
+// the last session's log.
+TEST_F(Launch, TheGameLogIsNeverWrittenThroughALinkNorLostToAFailedStart) {
+  test::ScopedUmask open_mask(0);
+  const fs::path log_file = log_dir() / "game-ada.log";
+  const fs::path victim = dir / "victim";
+  const std::pair<const char*, fs::path> planted[] = {
+      {"at the log", log_file},
+      {"at the new log", log_dir() / fmt::format(".game-ada.log.{}.new", ::getpid())},
+  };
+  for (const auto& [where, link] : planted) {
+    SCOPED_TRACE(where);
+    test::write_file(victim, "precious");
+    fs::remove(link);
+    fs::create_symlink(victim, link);
+    const std::string output = run_game(1, {}, "Ada", "1=H");
+    EXPECT_TRUE(output.starts_with("worlds=1=H\n")) << output;
+    EXPECT_EQ(test::read_file(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(log_file));
+    EXPECT_EQ(test::mode_of(log_file), 0600u);
+  }
+
+  test::write_file(log_file, "last session");
+  fs::permissions(program, fs::perms(0644));
+  EXPECT_FALSE(launch_game(root, "", std::nullopt, {}, "Ada"));
+  EXPECT_EQ(test::read_file(log_file), "last session");
+  for (const auto& entry : fs::directory_iterator(log_dir()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 }
 
 TEST_F(Launch, UnwritableLogFolderStillStartsTheGame) {

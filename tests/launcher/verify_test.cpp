@@ -8,6 +8,7 @@
 #include "launcher/install/install_record.hpp"
 #include "launcher/install/swap.hpp"
 #include "tests/support/demo_release.hpp"
+#include "tests/support/hostile_files.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/scoped_log.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -89,6 +90,19 @@ TEST_F(VerifyRepair, MissingAndChangedFilesAreDamagedAndAddedOnesIgnored) {
   EXPECT_EQ(*damaged, (std::vector<std::string>{"Quellmoor.app/Contents/Resources/a.txt",
                                                 "Quellmoor.app/Contents/Resources/c.txt"}));
   EXPECT_NE(log.text().find("] verify: 5 files, 2 bad\n"), std::string::npos);
+}
+
+// A recorded file replaced by a FIFO or a link to a device is damaged at
+// once: it is neither waited on nor read without end.
+TEST_F(VerifyRepair, RecordedFilesThatAreNotFilesAreDamaged) {
+  fs::remove(game("Quellmoor.app/Contents/Resources/a.txt"));
+  test::make_fifo(game("Quellmoor.app/Contents/Resources/a.txt"));
+  fs::remove(game("Quellmoor.app/Contents/Resources/b.txt"));
+  fs::create_symlink("/dev/zero", game("Quellmoor.app/Contents/Resources/b.txt"));
+  auto damaged = verify_installed(root, context);
+  ASSERT_TRUE(damaged) << damaged.error();
+  EXPECT_EQ(*damaged, (std::vector<std::string>{"Quellmoor.app/Contents/Resources/a.txt",
+                                                "Quellmoor.app/Contents/Resources/b.txt"}));
 }
 
 TEST_F(VerifyRepair, UpperCaseDigestsInTheRecordVerify) {

@@ -1,5 +1,6 @@
 #include "launcher/gui/work/images.hpp"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <stb_image.h>
 #include <stb_image_resize.h>
@@ -9,7 +10,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <semaphore>
 #include <system_error>
@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "launcher/file_io.hpp"
 #include "launcher/gui/work/picture_budget.hpp"
 #include "launcher/http.hpp"
 #include "launcher/manifest_source.hpp"
@@ -44,26 +45,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A picture file read whole, at most PICTURE_BODY_LIMIT bytes as a
-// download is: a larger one is refused before it is read.
+// A device or a pipe is no picture: /dev/zero would never end, a FIFO
+// would hold the fetch thread forever. No file is read past the size a
+// download may have.
 std::expected<Bytes, std::string> read_whole_file(const fs::path& file) {
-  // A device or a pipe is no picture: /dev/zero would never end, a FIFO
-  // would hold the fetch thread forever.
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec))
-    return std::unexpected(fmt::format("not a file: {}", file.string()));
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::unexpected(fmt::format("can't open {}", file.string()));
-  Bytes bytes;
-  std::array<char, 64 * 1024> piece;
-  while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
-    if (bytes.size() + static_cast<std::size_t>(in.gcount()) > PICTURE_BODY_LIMIT)
-      return std::unexpected(
-          fmt::format("larger than {} bytes: {}", PICTURE_BODY_LIMIT, file.string()));
-    bytes.insert(bytes.end(), piece.data(), piece.data() + in.gcount());
-  }
-  if (in.bad()) return std::unexpected(fmt::format("can't read {}", file.string()));
-  return bytes;
+  auto bytes = read_regular_file(file, PICTURE_BODY_LIMIT);
+  if (!bytes) return std::unexpected(fmt::format("{}: {}", file.string(), bytes.error()));
+  return Bytes(bytes->begin(), bytes->end());
 }
 
 // Fresh: the modification time is readable, not in the future, and less
@@ -82,18 +70,16 @@ bool is_fresh(const fs::path& file) {
 // caching.
 void store_in_cache(const fs::path& file, const std::string& bytes) {
   static std::atomic<std::uint64_t> writes{0};
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
+  (void)create_private_folders(file.parent_path());
   fs::path part = file;
   part += fmt::format(".{}-{}.part", ::getpid(), writes.fetch_add(1));
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return;
-  }
-  fs::rename(part, file, ec);
+  // Made anew for the user alone, never through a link planted at the name.
+  UniqueFd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.valid()) return;
+  const bool written = write_all(out.get(), bytes).has_value() && out.close().has_value();
+  std::error_code ec;
+  if (written) fs::rename(part, file, ec);
+  if (!written || ec) fs::remove(part, ec);
 }
 
 std::expected<std::string, std::string> download(const std::string& url) {

@@ -1,0 +1,119 @@
+#include "launcher/file_io.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "tests/support/hostile_files.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace quell {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+constexpr std::uint64_t LIMIT = 1024 * 1024;
+
+struct ReadCase {
+  const char* name;
+  std::function<void(const TempDir&, const fs::path&)> make;
+  std::expected<std::string, std::string> read;
+};
+
+class ReadRegularFile : public ::testing::TestWithParam<ReadCase> {};
+
+// Whatever stands at the path, the read ends at once: with the bytes of a
+// regular file within the limit, else with a reason.
+TEST_P(ReadRegularFile, ReadsOnlyRegularFilesWithinTheLimit) {
+  TempDir dir;
+  const fs::path file = dir / "file";
+  GetParam().make(dir, file);
+  EXPECT_EQ(read_regular_file(file, LIMIT), GetParam().read);
+}
+
+const auto not_regular = std::unexpected(std::string("not a regular file"));
+const auto too_large = std::unexpected(std::string("the file is larger than 1 MiB"));
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadRegularFile,
+    ::testing::Values(
+        ReadCase{"RegularFile", [](auto&, auto& f) { test::write_file(f, "text"); }, "text"},
+        ReadCase{"EmptyFile", [](auto&, auto& f) { test::write_file(f, ""); }, ""},
+        ReadCase{"LinkToARegularFile",
+                 [](auto& d, auto& f) {
+                   test::write_file(d / "real", "linked");
+                   fs::create_symlink(d / "real", f);
+                 },
+                 "linked"},
+        ReadCase{"ExactlyTheLimit",
+                 [](auto&, auto& f) { test::write_file(f, std::string(LIMIT, 'x')); },
+                 std::string(LIMIT, 'x')},
+        ReadCase{"OneByteOver",
+                 [](auto&, auto& f) { test::write_file(f, std::string(LIMIT + 1, 'x')); },
+                 too_large},
+        ReadCase{"SparseHugeFile", [](auto&, auto& f) { test::make_sparse_file(f, 1'500'000'000); },
+                 too_large},
+        ReadCase{"Fifo", [](auto&, auto& f) { test::make_fifo(f); }, not_regular},
+        ReadCase{"LinkToDevZero", [](auto&, auto& f) { fs::create_symlink("/dev/zero", f); },
+                 not_regular},
+        ReadCase{"Folder", [](auto&, auto& f) { fs::create_directory(f); },
+                 std::unexpected(std::string("Is a directory"))},
+        ReadCase{"Missing", [](auto&, auto&) {},
+                 std::unexpected(std::string("No such file or directory"))},
+        ReadCase{"DanglingLink", [](auto& d, auto& f) { fs::create_symlink(d / "gone", f); },
+                 std::unexpected(std::string("No such file or directory"))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CreatePrivateFolders, MakesEachMissingFolderForTheUserAlone) {
+  TempDir dir;
+  test::ScopedUmask open_mask(0);
+  fs::create_directory(dir / "shared");
+  fs::permissions(dir / "shared", fs::perms(0755));
+
+  EXPECT_FALSE(create_private_folders(dir / "shared" / "a" / "b" / "c"));
+  EXPECT_EQ(test::mode_of(dir / "shared"), 0755u) << "an existing folder keeps its mode";
+  for (const char* made : {"shared/a", "shared/a/b", "shared/a/b/c"})
+    EXPECT_EQ(test::mode_of(dir / made), 0700u) << made;
+  EXPECT_FALSE(create_private_folders(dir / "shared" / "a" / "b" / "c")) << "already there";
+  EXPECT_FALSE(create_private_folders(dir / "shared" / "d" / ""));
+  EXPECT_EQ(test::mode_of(dir / "shared" / "d"), 0700u);
+
+  test::write_file(dir / "file", "in the way");
+  EXPECT_TRUE(create_private_folders(dir / "file" / "below"));
+  EXPECT_TRUE(create_private_folders(dir / "file"));
+}
+
+// A link planted at the temporary name or at the file's own name is never
+// written through: the file it leads to keeps its content.
+TEST(ReplaceFile, NeverWritesThroughAPlantedLink) {
+  TempDir dir;
+  test::ScopedUmask open_mask(0);
+  const fs::path victim = dir / "victim";
+  const fs::path file = dir / "launcher.json";
+  const fs::path temp = dir / fmt::format(".launcher.json.{}.tmp", ::getpid());
+
+  test::write_file(victim, "precious");
+  fs::create_symlink(victim, temp);
+  ASSERT_TRUE(replace_file(file, "new"));
+  EXPECT_EQ(test::read_file(victim), "precious");
+  EXPECT_EQ(test::read_file(file), "new");
+  EXPECT_EQ(test::mode_of(file), 0600u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+
+  fs::remove(file);
+  fs::create_symlink(victim, file);
+  ASSERT_TRUE(replace_file(file, "newer"));
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_EQ(test::read_file(file), "newer");
+  EXPECT_EQ(test::read_file(victim), "precious");
+
+  ASSERT_TRUE(replace_file_via(dir / "named.tmp", dir / "shown.png", "png", 0666));
+  EXPECT_EQ(test::mode_of(dir / "shown.png"), 0666u) << "the mode asked for";
+}
+
+}  // namespace
+}  // namespace quell
