@@ -194,6 +194,117 @@ TEST_F(TextTest, FilledIconsHaveGlyphsOfTheirOwn) {
   }
 }
 
+std::string utf8(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+constexpr Family ALL_FAMILIES[] = {Family::Proportional, Family::Strong, Family::Cond,
+                                   Family::Display,      Family::Icons,  Family::Monospace};
+
+// Characters that ordinary text carries without meaning them to be seen:
+// the emoji-style selector after a heart or crossed swords, the text-style
+// one, zero-width spaces and joiners, direction marks, embeddings and
+// isolates, the word joiner and the byte order mark.
+TEST_F(TextTest, InvisibleCharactersDrawNothingInEveryFamily) {
+  std::vector<char32_t> invisible = {0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x2060, 0xFEFF};
+  for (char32_t c = 0xFE00; c <= 0xFE0F; ++c) invisible.push_back(c);
+  for (char32_t c = 0x202A; c <= 0x202E; ++c) invisible.push_back(c);
+  for (char32_t c = 0x2066; c <= 0x2069; ++c) invisible.push_back(c);
+  for (Family family : ALL_FAMILIES) {
+    const TextFormat f = format(family, 17, 1.5f);
+    std::vector<std::pair<char32_t, ui::TextLayout>> laid;
+    ui::TextLayout plain;
+    scene_->frame([&](ui::Ui& ui) {
+      laid.clear();
+      plain = ui::layout_text(ui.fonts(), "A\uEB20B", f);
+      for (char32_t cp : invisible)
+        laid.emplace_back(
+            cp, ui::layout_text(ui.fonts(), "A" + utf8(cp) + "\uEB20" + utf8(cp) + "B", f));
+    });
+    ui::Fonts& fonts = scene_->ui().fonts();
+    ImFont* font = fonts.font(f.font);
+    ASSERT_NE(font, nullptr);
+    for (const auto& [cp, l] : laid) {
+      SCOPED_TRACE(testing::Message() << "family " << static_cast<int>(family) << ", U+" << std::hex
+                                      << static_cast<unsigned>(cp));
+      EXPECT_EQ(l.glyphs.size(), plain.glyphs.size()) << "no mark";
+      EXPECT_FLOAT_EQ(l.size.x, plain.size.x) << "no width, no letter spacing";
+      EXPECT_EQ(fonts.glyph(font, cp), nullptr) << "no glyph, from the icon font or any other";
+      // The toolkit's own text edits draw from the atlas: an empty glyph there.
+      const ImFontGlyph* own = font->FindGlyphNoFallback(static_cast<ImWchar>(cp));
+      ASSERT_NE(own, nullptr);
+      EXPECT_FALSE(own->Visible);
+      EXPECT_EQ(own->AdvanceX, 0.0f);
+    }
+  }
+  EXPECT_FALSE(scene_->ui().fonts().needs_rebuild()) << "nothing left to bake for them";
+}
+
+// A character that no text font holds shows the font's one replacement mark,
+// also where the icon font has a glyph at that code point (it numbers its
+// icons on past the private-use area, over CJK compatibility ideographs,
+// presentation and full-width forms).
+TEST_F(TextTest, CharactersNoFontHoldsShowOneReplacementMark) {
+  const char32_t missing[] = {0x4E2D, 0xF900, 0xFB50, 0xFF01, 0xFFFD, 0x1F600};
+  for (Family family : ALL_FAMILIES) {
+    if (family == Family::Icons) continue;  // icons only: no text there
+    const TextFormat f = format(family, 19);
+    for (char32_t cp : missing) {
+      SCOPED_TRACE(testing::Message() << "family " << static_cast<int>(family) << ", U+" << std::hex
+                                      << static_cast<unsigned>(cp));
+      const ui::TextLayout l = layout("A" + utf8(cp) + "B", f);
+      ui::Fonts& fonts = scene_->ui().fonts();
+      ImFont* font = fonts.font(f.font);
+      ASSERT_EQ(l.glyphs.size(), 3u) << "one mark";
+      const ImFontGlyph* g = fonts.glyph(font, cp);
+      ASSERT_NE(g, nullptr);
+      EXPECT_EQ(g, font->FallbackGlyph);
+      EXPECT_FALSE(ui::icon_code_point(g->Codepoint)) << "not an icon";
+      EXPECT_EQ(l.glyphs[1].uv0, layout(utf8(font->FallbackChar), f).glyphs.at(0).uv0);
+    }
+  }
+}
+
+// Every icon the screens draw, in the icon family and inline in text.
+TEST_F(TextTest, TheLaunchersIconsStillDraw) {
+  const char32_t icons[] = {0xEA06, 0xEA1F, 0xEA5E, 0xEA60, 0xEA61, 0xEA96, 0xEA99, 0xEAAD, 0xEAC1,
+                            0xEAE9, 0xEAF2, 0xEAFD, 0xEB13, 0xEB20, 0xEB22, 0xEB24, 0xEB4D, 0xEB54,
+                            0xEB55, 0xEB6E, 0xEC8E, 0xEC90, 0xECE3, 0xED05, 0xED12, 0xED45, 0xED46,
+                            0xED5D, 0xEEB6, 0xF292, 0xF38F, 0xF65D, 0xF6A6, 0xF91D};
+  std::string all;
+  for (char32_t cp : icons) all += utf8(cp);
+  for (Family family : {Family::Icons, Family::Proportional, Family::Display}) {
+    const TextFormat f = format(family, 18);
+    const ui::TextLayout l = layout(all, f);
+    EXPECT_EQ(l.glyphs.size(), std::size(icons));
+    ui::Fonts& fonts = scene_->ui().fonts();
+    ImFont* font = fonts.font(f.font);
+    for (char32_t cp : icons) {
+      const ImFontGlyph* g = fonts.glyph(font, cp);
+      ASSERT_NE(g, nullptr);
+      EXPECT_EQ(g->Codepoint, cp) << "family " << static_cast<int>(family) << ", U+" << std::hex
+                                  << static_cast<unsigned>(cp);
+      EXPECT_TRUE(g->Visible);
+    }
+  }
+}
+
 TEST(UpperCaseTest, FollowsTheUnicodeRules) {
   EXPECT_EQ(ui::to_upper("brackwater"), "BRACKWATER");
   EXPECT_EQ(ui::to_upper("straße"), "STRASSE");
