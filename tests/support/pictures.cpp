@@ -1,5 +1,6 @@
 #include "tests/support/pictures.hpp"
 
+#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <vector>
@@ -42,6 +43,18 @@ std::string png_header_only(std::uint32_t width, std::uint32_t height) {
   put_u32(out, height);
   out += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
   put_u32(out, 0);                                // CRC: not checked by the decoder
+  return out;
+}
+
+std::optional<DecodedPicture> decode_picture_file(std::string_view bytes) {
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* pixels =
+      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                            static_cast<int>(bytes.size()), &width, &height, &channels, 3);
+  if (pixels == nullptr) return std::nullopt;
+  DecodedPicture out{
+      width, height, {pixels, pixels + static_cast<std::size_t>(width) * height * 3}};
+  stbi_image_free(pixels);
   return out;
 }
 

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quell::test {
 
@@ -13,5 +16,13 @@ std::string jpeg_picture(int width, int height);
 // A PNG whose header announces width x height but whose data is cut short:
 // what a decompression bomb looks like before it is decoded.
 std::string png_header_only(std::uint32_t width, std::uint32_t height);
+
+// A picture file (PNG or JPEG) decoded to 8-bit RGB, rows top first.
+struct DecodedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+std::optional<DecodedPicture> decode_picture_file(std::string_view bytes);
 
 }  // namespace quell::test
