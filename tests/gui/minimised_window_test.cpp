@@ -1,8 +1,8 @@
 // The launcher's window minimised while its first check for updates is
-// still waiting for the server: no frame is drawn while it is minimised,
-// although the check's spinner would repaint every 30 ms, and the first
-// frame after the window comes back shows the check's answer, which came
-// meanwhile.
+// still waiting for the server, which answers only once the window is
+// minimised: no frame is drawn while it is minimised, although the check's
+// spinner would repaint every 30 ms, and the first frame after the window
+// comes back shows the check's answer, which came meanwhile.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,8 +25,10 @@ using namespace std::chrono_literals;
 // brought back by the first unseen update that finds the check finished.
 class MinimisedLauncher final : public ui::Application {
  public:
-  MinimisedLauncher(ui::WindowShell& shell, std::unique_ptr<AppWindow> app)
-      : shell_(shell), app_(std::move(app)) {}
+  // `answer` is set once the window is minimised.
+  MinimisedLauncher(ui::WindowShell& shell, std::unique_ptr<AppWindow> app,
+                    std::atomic<bool>& answer)
+      : answer_(answer), shell_(shell), app_(std::move(app)) {}
 
   void pre_frame(ui::Ui& ui) override { app_->pre_frame(ui); }
   void update(ui::Ui& ui) override {
@@ -50,6 +52,7 @@ class MinimisedLauncher final : public ui::Application {
   void update_unseen(ui::Ui& ui) override {
     app_->update_unseen(ui);
     if (unseen++ == 0) painted_when_minimised = shell_.painted_frames();
+    answer_ = true;
     if (restored || !check_done()) return;
     painted_before_restore = shell_.painted_frames();
     restored = true;
@@ -67,6 +70,7 @@ class MinimisedLauncher final : public ui::Application {
   ui::CapturedFrame before, after;
 
  private:
+  std::atomic<bool>& answer_;
   ui::WindowShell& shell_;
   std::unique_ptr<AppWindow> app_;
 };
@@ -86,21 +90,23 @@ int accent_pixels_in_play_bar(const ui::CapturedFrame& f) {
 class MinimisedWindowTest : public AppTest {};
 
 TEST_F(MinimisedWindowTest, DrawsNothingAndShowsTheCheckThatCameMeanwhileWhenBack) {
-  quell::test::DemoRelease release;
-  quell::test::Reply slow = quell::test::Reply::json(200, release.manifest_text());
-  slow.head_delay = 1500ms;
-  release.server().reply("/slow/manifest.json", slow);
-
   ui::WindowOptions o;
   o.visible = false;
   o.inner_size = {980, 620};
   auto shell = ui::WindowShell::open(o);
   ASSERT_TRUE(shell) << shell.error();
+  // The check for updates gets its answer once the window is minimised.
+  quell::test::DemoRelease release;
+  std::atomic<bool> answer = false;
+  release.server().route("GET", "/held/manifest.json", [&](const quell::test::RecordedRequest&) {
+    for (int i = 0; i < 3000 && !answer; ++i) std::this_thread::sleep_for(10ms);
+    return quell::test::Reply::json(200, release.manifest_text());
+  });
   LaunchOptions options;
-  options.manifest = release.server().url("/slow/manifest.json");
+  options.manifest = release.server().url("/held/manifest.json");
   options.install_dir = root().string();
   options.platform = "macos-universal";
-  MinimisedLauncher window(**shell, create_app(std::move(options), (*shell)->ui()));
+  MinimisedLauncher window(**shell, create_app(std::move(options), (*shell)->ui()), answer);
   ui::WindowShell& running = **shell;
   std::thread watchdog([&window, &running, repainter = running.ui().repainter()] {
     for (int i = 0; i < 2000 && !window.done; ++i) std::this_thread::sleep_for(10ms);

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "launcher/gui/chrome/paint_helpers.hpp"
 #include "launcher/gui/toolkit/text_layout.hpp"
 #include "launcher/gui/toolkit/upper_case.hpp"
 #include "tests/gui/scene.hpp"
@@ -194,26 +195,6 @@ TEST_F(TextTest, FilledIconsHaveGlyphsOfTheirOwn) {
   }
 }
 
-std::string utf8(char32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
 constexpr Family ALL_FAMILIES[] = {Family::Proportional, Family::Strong, Family::Cond,
                                    Family::Display,      Family::Icons,  Family::Monospace};
 
@@ -235,7 +216,8 @@ TEST_F(TextTest, InvisibleCharactersDrawNothingInEveryFamily) {
       plain = ui::layout_text(ui.fonts(), "A\uEB20B", f);
       for (char32_t cp : invisible)
         laid.emplace_back(
-            cp, ui::layout_text(ui.fonts(), "A" + utf8(cp) + "\uEB20" + utf8(cp) + "B", f));
+            cp,
+            ui::layout_text(ui.fonts(), "A" + glyph_text(cp) + "\uEB20" + glyph_text(cp) + "B", f));
     });
     ui::Fonts& fonts = scene_->ui().fonts();
     ImFont* font = fonts.font(f.font);
@@ -268,7 +250,7 @@ TEST_F(TextTest, CharactersNoFontHoldsShowOneReplacementMark) {
     for (char32_t cp : missing) {
       SCOPED_TRACE(testing::Message() << "family " << static_cast<int>(family) << ", U+" << std::hex
                                       << static_cast<unsigned>(cp));
-      const ui::TextLayout l = layout("A" + utf8(cp) + "B", f);
+      const ui::TextLayout l = layout("A" + glyph_text(cp) + "B", f);
       ui::Fonts& fonts = scene_->ui().fonts();
       ImFont* font = fonts.font(f.font);
       ASSERT_EQ(l.glyphs.size(), 3u) << "one mark";
@@ -276,7 +258,7 @@ TEST_F(TextTest, CharactersNoFontHoldsShowOneReplacementMark) {
       ASSERT_NE(g, nullptr);
       EXPECT_EQ(g, font->FallbackGlyph);
       EXPECT_FALSE(ui::icon_code_point(g->Codepoint)) << "not an icon";
-      EXPECT_EQ(l.glyphs[1].uv0, layout(utf8(font->FallbackChar), f).glyphs.at(0).uv0);
+      EXPECT_EQ(l.glyphs[1].uv0, layout(glyph_text(font->FallbackChar), f).glyphs.at(0).uv0);
     }
   }
 }
@@ -288,7 +270,7 @@ TEST_F(TextTest, TheLaunchersIconsStillDraw) {
                             0xEB55, 0xEB6E, 0xEC8E, 0xEC90, 0xECE3, 0xED05, 0xED12, 0xED45, 0xED46,
                             0xED5D, 0xEEB6, 0xF292, 0xF38F, 0xF65D, 0xF6A6, 0xF91D};
   std::string all;
-  for (char32_t cp : icons) all += utf8(cp);
+  for (char32_t cp : icons) all += glyph_text(cp);
   for (Family family : {Family::Icons, Family::Proportional, Family::Display}) {
     const TextFormat f = format(family, 18);
     const ui::TextLayout l = layout(all, f);
