@@ -46,7 +46,7 @@ class DemoReleaseTool : public ::testing::Test {
   std::string start(std::vector<std::string> args) {
     int out[2];
     if (!test::cloexec_pipe(out)) return {};
-    UniqueFd reader(out[0]);
+    reader_ = UniqueFd(out[0]);
     auto child = spawn(Command{QUELL_DEMO_RELEASE_BIN, std::move(args), {}, {}},
                        Streams{NULL_DEVICE, out[1], INHERIT});
     ::close(out[1]);
@@ -55,7 +55,7 @@ class DemoReleaseTool : public ::testing::Test {
       return {};
     }
     child_.emplace(std::move(*child));
-    return read_until(reader.get(), "manifest: ");
+    return read_until(reader_.get(), "manifest: ");
   }
   // Stops the tool as the main job does; its exit status.
   int stop() {
@@ -66,6 +66,7 @@ class DemoReleaseTool : public ::testing::Test {
     if (child_ && !child_->try_wait()) stop();
   }
 
+  UniqueFd reader_;  // the tool's output, open while it runs
   std::optional<ChildProcess> child_;
 };
 
