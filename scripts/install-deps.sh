@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   cmake ninja-build g++ pkg-config git
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libfmt-dev libzip-dev zlib1g-dev zip unzip
-  libimgui-dev libglfw3-dev libstb-dev libgl-dev libsecret-1-dev
+  libimgui-dev libglfw3-dev libx11-dev libstb-dev libgl-dev libsecret-1-dev
   libgtest-dev googletest libcpp-httplib-dev libicu-dev libfreetype-dev
   xvfb xauth dbus dbus-x11 gnome-keyring
   nodejs npm curl ca-certificates

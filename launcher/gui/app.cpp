@@ -131,6 +131,10 @@ void AppWindow::update(ui::Ui& ui) {
   app_update(*app_, ui);
 }
 
+void AppWindow::update_unseen(ui::Ui& ui) {
+  app_update_unseen(*app_, ui.window());
+}
+
 void finish_install_jobs(const SharedHandle& shared, const PauseFlag& pause) {
   if (!shared) return;
   if (pause) pause->store(true);

@@ -112,6 +112,7 @@ class AppWindow final : public ui::Application {
   App& app() { return *app_; }
   void pre_frame(ui::Ui& ui) override;
   void update(ui::Ui& ui) override;
+  void update_unseen(ui::Ui& ui) override;
 
  private:
   std::unique_ptr<App> app_;

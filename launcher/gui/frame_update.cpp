@@ -183,7 +183,7 @@ void screenshot_step(App& app, ui::Ui& ui, const FrameSnapshot& snapshot) {
 
 }  // namespace
 
-FrameSnapshot take_snapshot(App& app) {
+FrameSnapshot copy_shared_state(App& app) {
   std::optional<std::string> selected;
   bool selected_signed_out = false;
   if (app.accounts.selected) {
@@ -209,6 +209,11 @@ FrameSnapshot take_snapshot(App& app) {
     s.signed_in = selected && !selected_signed_out;
     s.launch_pending = app.pending_launch.has_value();
   });
+  return s;
+}
+
+FrameSnapshot take_snapshot(App& app) {
+  FrameSnapshot s = copy_shared_state(app);
   if (s.manifest) {
     s.launcher_too_old = launcher_too_old(*s.manifest);
     s.platform_build = s.manifest->platforms.contains(app.platform);
@@ -270,15 +275,30 @@ void pre_frame(App& app, ui::Ui& ui) {
   ui.request_repaint();
 }
 
+namespace {
+
+// Steps 4 to 7: what the update does besides drawing.
+void take_in_background_work(App& app, const FrameSnapshot& snapshot, ui::WindowControl& window) {
+  apply_account_replies(app, snapshot, window);
+  poll_running_games(app, snapshot);
+  if (!app.running.empty() && app.ctx) app.ctx->request_repaint_after(GAME_POLL);
+  refresh_signed_in_accounts(app, snapshot);
+}
+
+}  // namespace
+
 void app_update(App& app, ui::Ui& ui) {
   FrameSnapshot snapshot = take_snapshot(app);
   if (app.shot_state) apply_shot_state(snapshot, *app.shot_state, app.platform);
-  apply_account_replies(app, snapshot, ui.window());
-  poll_running_games(app, snapshot);
-  if (!app.running.empty()) ui.request_repaint_after(GAME_POLL);
-  refresh_signed_in_accounts(app, snapshot);
+  take_in_background_work(app, snapshot, ui.window());
   draw(app, ui, snapshot);
   if (app.shot) screenshot_step(app, ui, snapshot);
+}
+
+void app_update_unseen(App& app, ui::WindowControl& window) {
+  FrameSnapshot snapshot = copy_shared_state(app);
+  if (app.shot_state) apply_shot_state(snapshot, *app.shot_state, app.platform);
+  take_in_background_work(app, snapshot, window);
 }
 
 }  // namespace quell::gui

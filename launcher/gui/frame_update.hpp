@@ -23,6 +23,9 @@ inline constexpr std::string_view EXPIRED_SIGN_IN_TEXT =
 // Steps 1 and 2: the selected account, the copy of the shared state (under
 // its lock, once) and the flags derived from it.
 FrameSnapshot take_snapshot(App& app);
+// The same without the flags derived from the manifest (which read the
+// install record from the disk): for work that draws nothing.
+FrameSnapshot copy_shared_state(App& app);
 
 // Step 4 for one reply. `window` receives the close command of
 // "close on play".
@@ -48,5 +51,11 @@ void pre_frame(App& app, ui::Ui& ui);
 
 // The whole update, steps 1 to 9.
 void app_update(App& app, ui::Ui& ui);
+
+// While the window is minimised, in place of the update: the account
+// replies (a launch grant still starts the game), the started games, and
+// the once-per-run refresh. Nothing is drawn; pictures and animations wait
+// for the window to come back.
+void app_update_unseen(App& app, ui::WindowControl& window);
 
 }  // namespace quell::gui

@@ -408,6 +408,25 @@ TEST_F(LaunchTest, RepliesWaitingTogetherAreAppliedInArrivalOrder) {
   game_env();
 }
 
+// Minimised, the window draws nothing, but a launch grant that arrives
+// still starts the game (the player pressed Play and went on), and the
+// started game is watched.
+TEST_F(LaunchTest, WhileMinimisedRepliesAreTakenInWithoutDrawing) {
+  add("a1", "Ada");
+  app_->pending_launch = "a1";
+  app_->replies_tx.send(Launched{"a1", 2, LaunchGrant{"launch-xyz", "", std::nullopt}});
+  const std::size_t requests = repainter_->count();
+  app_update_unseen(*app_, window_);
+  EXPECT_FALSE(app_->pending_launch);
+  ASSERT_EQ(app_->running.size(), 1u);
+  EXPECT_EQ(shared().status, "Playing as Ada on World 2");
+  EXPECT_GT(repainter_->count(), requests) << "the started game is polled";
+  EXPECT_TRUE(app_->replies_rx.drain().empty());
+  game_env();
+  app_update_unseen(*app_, window_);
+  EXPECT_TRUE(app_->running.empty()) << "the ended game is noticed while minimised";
+}
+
 // --- started games and refreshes against the demo account service ---------------------
 
 class ServiceTest : public UpdateTest {

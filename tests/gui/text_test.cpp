@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "launcher/gui/chrome/paint_helpers.hpp"
 #include "launcher/gui/toolkit/text_layout.hpp"
 #include "launcher/gui/toolkit/upper_case.hpp"
 #include "tests/gui/scene.hpp"
@@ -191,6 +192,98 @@ TEST_F(TextTest, FilledIconsHaveGlyphsOfTheirOwn) {
     // Not the stand-in glyph (which may be any of the font's own).
     EXPECT_EQ(fonts.glyph(font, 0xF6A6)->Codepoint, 0xF6A6u) << static_cast<int>(family);
     EXPECT_EQ(fonts.glyph(font, 0xEB54)->Codepoint, 0xEB54u) << static_cast<int>(family);
+  }
+}
+
+constexpr Family ALL_FAMILIES[] = {Family::Proportional, Family::Strong, Family::Cond,
+                                   Family::Display,      Family::Icons,  Family::Monospace};
+
+// Characters that ordinary text carries without meaning them to be seen:
+// the emoji-style selector after a heart or crossed swords, the text-style
+// one, zero-width spaces and joiners, direction marks, embeddings and
+// isolates, the word joiner and the byte order mark.
+TEST_F(TextTest, InvisibleCharactersDrawNothingInEveryFamily) {
+  std::vector<char32_t> invisible = {0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x2060, 0xFEFF};
+  for (char32_t c = 0xFE00; c <= 0xFE0F; ++c) invisible.push_back(c);
+  for (char32_t c = 0x202A; c <= 0x202E; ++c) invisible.push_back(c);
+  for (char32_t c = 0x2066; c <= 0x2069; ++c) invisible.push_back(c);
+  for (Family family : ALL_FAMILIES) {
+    const TextFormat f = format(family, 17, 1.5f);
+    std::vector<std::pair<char32_t, ui::TextLayout>> laid;
+    ui::TextLayout plain;
+    scene_->frame([&](ui::Ui& ui) {
+      laid.clear();
+      plain = ui::layout_text(ui.fonts(), "A\uEB20B", f);
+      for (char32_t cp : invisible)
+        laid.emplace_back(
+            cp,
+            ui::layout_text(ui.fonts(), "A" + glyph_text(cp) + "\uEB20" + glyph_text(cp) + "B", f));
+    });
+    ui::Fonts& fonts = scene_->ui().fonts();
+    ImFont* font = fonts.font(f.font);
+    ASSERT_NE(font, nullptr);
+    for (const auto& [cp, l] : laid) {
+      SCOPED_TRACE(testing::Message() << "family " << static_cast<int>(family) << ", U+" << std::hex
+                                      << static_cast<unsigned>(cp));
+      EXPECT_EQ(l.glyphs.size(), plain.glyphs.size()) << "no mark";
+      EXPECT_FLOAT_EQ(l.size.x, plain.size.x) << "no width, no letter spacing";
+      EXPECT_EQ(fonts.glyph(font, cp), nullptr) << "no glyph, from the icon font or any other";
+      // The toolkit's own text edits draw from the atlas: an empty glyph there.
+      const ImFontGlyph* own = font->FindGlyphNoFallback(static_cast<ImWchar>(cp));
+      ASSERT_NE(own, nullptr);
+      EXPECT_FALSE(own->Visible);
+      EXPECT_EQ(own->AdvanceX, 0.0f);
+    }
+  }
+  EXPECT_FALSE(scene_->ui().fonts().needs_rebuild()) << "nothing left to bake for them";
+}
+
+// A character that no text font holds shows the font's one replacement mark,
+// also where the icon font has a glyph at that code point (it numbers its
+// icons on past the private-use area, over CJK compatibility ideographs,
+// presentation and full-width forms).
+TEST_F(TextTest, CharactersNoFontHoldsShowOneReplacementMark) {
+  const char32_t missing[] = {0x4E2D, 0xF900, 0xFB50, 0xFF01, 0xFFFD, 0x1F600};
+  for (Family family : ALL_FAMILIES) {
+    if (family == Family::Icons) continue;  // icons only: no text there
+    const TextFormat f = format(family, 19);
+    for (char32_t cp : missing) {
+      SCOPED_TRACE(testing::Message() << "family " << static_cast<int>(family) << ", U+" << std::hex
+                                      << static_cast<unsigned>(cp));
+      const ui::TextLayout l = layout("A" + glyph_text(cp) + "B", f);
+      ui::Fonts& fonts = scene_->ui().fonts();
+      ImFont* font = fonts.font(f.font);
+      ASSERT_EQ(l.glyphs.size(), 3u) << "one mark";
+      const ImFontGlyph* g = fonts.glyph(font, cp);
+      ASSERT_NE(g, nullptr);
+      EXPECT_EQ(g, font->FallbackGlyph);
+      EXPECT_FALSE(ui::icon_code_point(g->Codepoint)) << "not an icon";
+      EXPECT_EQ(l.glyphs[1].uv0, layout(glyph_text(font->FallbackChar), f).glyphs.at(0).uv0);
+    }
+  }
+}
+
+// Every icon the screens draw, in the icon family and inline in text.
+TEST_F(TextTest, TheLaunchersIconsStillDraw) {
+  const char32_t icons[] = {0xEA06, 0xEA1F, 0xEA5E, 0xEA60, 0xEA61, 0xEA96, 0xEA99, 0xEAAD, 0xEAC1,
+                            0xEAE9, 0xEAF2, 0xEAFD, 0xEB13, 0xEB20, 0xEB22, 0xEB24, 0xEB4D, 0xEB54,
+                            0xEB55, 0xEB6E, 0xEC8E, 0xEC90, 0xECE3, 0xED05, 0xED12, 0xED45, 0xED46,
+                            0xED5D, 0xEEB6, 0xF292, 0xF38F, 0xF65D, 0xF6A6, 0xF91D};
+  std::string all;
+  for (char32_t cp : icons) all += glyph_text(cp);
+  for (Family family : {Family::Icons, Family::Proportional, Family::Display}) {
+    const TextFormat f = format(family, 18);
+    const ui::TextLayout l = layout(all, f);
+    EXPECT_EQ(l.glyphs.size(), std::size(icons));
+    ui::Fonts& fonts = scene_->ui().fonts();
+    ImFont* font = fonts.font(f.font);
+    for (char32_t cp : icons) {
+      const ImFontGlyph* g = fonts.glyph(font, cp);
+      ASSERT_NE(g, nullptr);
+      EXPECT_EQ(g->Codepoint, cp) << "family " << static_cast<int>(family) << ", U+" << std::hex
+                                  << static_cast<unsigned>(cp);
+      EXPECT_TRUE(g->Visible);
+    }
   }
 }
 

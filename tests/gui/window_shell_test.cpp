@@ -1,6 +1,7 @@
 // The window shell: the failure path of start-up without a display, the
 // window's options, sizes, the loop that paints only when asked (also from
-// other threads), and the capture of a hidden window.
+// other threads) and not at all while minimised, and the capture of a
+// hidden window.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 
 #include "launcher/gui/window_entry.hpp"
 #include "tests/gui/scene.hpp"
+#include "tests/gui/window_manager.hpp"
 #include "tests/support/run_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -133,6 +135,69 @@ TEST(WindowShellTest, PaintsOnlyWhenAskedAndWakesForOtherThreads) {
   EXPECT_TRUE(woke) << "a request from another thread paints a frame";
   shell->reset();
   repainter->request_repaint();  // after the window is gone: ignored
+}
+
+// Animates like the primary button (every frame asks for the next in
+// 40 ms) and gets minimised on its third frame. While minimised, `news`
+// comes from another thread; the unseen update that takes it in brings the
+// window back, and the first frame after that closes it.
+class Pulsing final : public ui::Application {
+ public:
+  void update(ui::Ui& ui) override {
+    ++frames;
+    ui.request_repaint_after(std::chrono::milliseconds(40));
+    if (frames == 3) set_window_manager_state(true);
+    if (restored && !first_after_restore) {
+      first_after_restore = frames.load();
+      news_in_first_frame = news.load();
+      ui.window().close();
+    }
+  }
+  void update_unseen(ui::Ui&) override {
+    if (unseen++ == 0) frames_when_minimised = frames.load();
+    if (news > 0 && !restored) {
+      frames_before_restore = frames.load();
+      restored = true;
+      set_window_manager_state(false);
+    }
+  }
+
+  std::atomic<int> frames = 0, unseen = 0, news = 0;
+  int frames_when_minimised = -1, frames_before_restore = -1, first_after_restore = 0;
+  int news_in_first_frame = 0;
+  std::atomic<bool> restored = false;
+};
+
+TEST(WindowShellTest, AMinimisedWindowPaintsNothingAndShowsWhatCameMeanwhileWhenBack) {
+  ui::WindowOptions o;
+  o.visible = false;
+  auto shell = ui::WindowShell::open(o);
+  ASSERT_TRUE(shell) << shell.error();
+  std::shared_ptr<Repainter> repainter = (*shell)->ui().repainter();
+  Pulsing app;
+  int unseen_while_waiting = -1;
+  std::thread background([&] {
+    // Minimised, the animation's 40 ms steps would be a dozen frames here.
+    if (wait_for([&] { return app.unseen > 0; })) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      unseen_while_waiting = app.unseen;
+      app.news = 1;  // a background result arrives
+      repainter->request_repaint();
+    }
+    if (!wait_for([&] { return app.first_after_restore > 0; })) (*shell)->close();
+    repainter->request_repaint();
+  });
+  (*shell)->run(app);
+  background.join();
+  ASSERT_GT(app.first_after_restore, 0)
+      << "never minimised and back (" << app.unseen << " unseen updates)";
+  EXPECT_EQ(app.frames_when_minimised, 3);
+  EXPECT_EQ(app.frames_before_restore, 3) << "no frame while minimised";
+  EXPECT_EQ(unseen_while_waiting, 1)
+      << "the animation's next step ran one unseen update, then waited";
+  EXPECT_EQ(app.first_after_restore, 4) << "back: painted at once";
+  EXPECT_EQ(app.news_in_first_frame, 1);
+  EXPECT_FALSE((*shell)->iconified());
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // The demo release tool that the README's main job starts: it prints where
-// its manifest is and serves it until it is stopped.
+// its manifest is and serves it, with the pictures it names, until it is
+// stopped.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "launcher/file_io.hpp"
+#include "launcher/http.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/process.hpp"
+#include "tests/support/pictures.hpp"
 #include "tests/support/run_process.hpp"
 
 namespace quell {
@@ -34,24 +39,93 @@ std::string read_until(int fd, std::string_view prefix) {
   }
 }
 
-TEST(DemoReleaseTool, PrintsItsManifestAndServesUntilStopped) {
-  int out[2];
-  ASSERT_TRUE(test::cloexec_pipe(out));
-  UniqueFd reader(out[0]);
-  auto child = spawn(Command{QUELL_DEMO_RELEASE_BIN, {"--version", "7.1.0"}, {}, {}},
-                     Streams{NULL_DEVICE, out[1], INHERIT});
-  ::close(out[1]);
-  ASSERT_TRUE(child) << child.error();
+// The tool, started with `args`, until the test ends.
+class DemoReleaseTool : public ::testing::Test {
+ protected:
+  // The manifest's address that the tool printed, or "".
+  std::string start(std::vector<std::string> args) {
+    int out[2];
+    if (!test::cloexec_pipe(out)) return {};
+    reader_ = UniqueFd(out[0]);
+    auto child = spawn(Command{QUELL_DEMO_RELEASE_BIN, std::move(args), {}, {}},
+                       Streams{NULL_DEVICE, out[1], INHERIT});
+    ::close(out[1]);
+    if (!child) {
+      ADD_FAILURE() << child.error();
+      return {};
+    }
+    child_.emplace(std::move(*child));
+    return read_until(reader_.get(), "manifest: ");
+  }
+  // Stops the tool as the main job does; its exit status.
+  int stop() {
+    ::kill(child_->id(), SIGTERM);
+    return child_->wait();
+  }
+  ~DemoReleaseTool() override {
+    if (child_ && !child_->try_wait()) stop();
+  }
 
-  const std::string url = read_until(reader.get(), "manifest: ");
+  UniqueFd reader_;  // the tool's output, open while it runs
+  std::optional<ChildProcess> child_;
+};
+
+TEST_F(DemoReleaseTool, PrintsItsManifestAndServesUntilStopped) {
+  const std::string url = start({"--version", "7.1.0"});
   ASSERT_TRUE(url.starts_with("http://127.0.0.1:")) << url;
   auto fetched = fetch_manifest(url);
   ASSERT_TRUE(fetched) << fetched.error();
   EXPECT_EQ(fetched->manifest.version, "7.1.0");
   EXPECT_GT(fetched->manifest.platforms.at("macos-universal").size, 0u);
+  EXPECT_EQ(stop(), 0);
+}
 
-  ::kill(child->id(), SIGTERM);
-  EXPECT_EQ(child->wait(), 0);
+// The banner and the news pictures are landscapes like the built-in ones
+// (no flat single colour), each its own; the one entry that names a missing
+// picture and the one that names a built-in keep doing so.
+TEST_F(DemoReleaseTool, ServesThePicturesItsManifestNames) {
+  const std::string url = start({});
+  auto fetched = fetch_manifest(url);
+  ASSERT_TRUE(fetched) << fetched.error();
+  const Manifest& m = fetched->manifest;
+  ASSERT_TRUE(m.hero && m.hero->image);
+  std::vector<std::string> references = {*m.hero->image};
+  for (const NewsItem& item : m.news)
+    if (item.image) references.push_back(*item.image);
+
+  http::Client client(http::standard_config());
+  std::set<std::string> bodies;
+  int missing = 0, builtin = 0;
+  for (const std::string& reference : references) {
+    SCOPED_TRACE(reference);
+    if (reference.starts_with("bundled:")) {
+      ++builtin;
+      continue;
+    }
+    auto got = client.get(resolve_url(url, reference), 12u << 20);
+    ASSERT_TRUE(got) << got.error().text;
+    if (got->status == 404) {
+      ++missing;
+      continue;
+    }
+    ASSERT_EQ(got->status, 200);
+    EXPECT_EQ(got->header("content-type"), "image/jpeg");
+    const auto picture = test::decode_picture_file(got->body);
+    ASSERT_TRUE(picture);
+    EXPECT_GE(picture->width, 800);
+    EXPECT_LE(picture->width, 1920);
+    std::vector<bool> seen(1 << 24);
+    std::size_t colours = 0;
+    for (std::size_t i = 0; i < picture->rgb.size(); i += 3) {
+      const auto colour = picture->rgb[i] << 16 | picture->rgb[i + 1] << 8 | picture->rgb[i + 2];
+      if (!seen[colour]) seen[colour] = true, ++colours;
+    }
+    EXPECT_GT(colours, 1000u) << "a landscape, not a flat colour";
+    EXPECT_TRUE(bodies.insert(got->body).second) << "each picture its own";
+  }
+  EXPECT_EQ(bodies.size(), 5u) << "the banner and four news tags";
+  EXPECT_EQ(missing, 1);
+  EXPECT_EQ(builtin, 1);
 }
 
 #endif

@@ -38,6 +38,7 @@ nlohmann::json demo_news() {
       {{"title", "Hotfix 1.0.2: lanterns stay lit"},
        {"date", "2026-12-14"},
        {"category", "hotfix"},
+       {"image", "pictures/news-hotfix.jpg"},
        {"body",
         "Lanterns no longer go out when a player logs off beside them.\n"
         "Carts keep their cargo across world changes.\n\n"
@@ -46,7 +47,7 @@ nlohmann::json demo_news() {
        {"date", "2026-12-12"},
        {"category", "event"},
        {"featured", true},
-       {"image", "pictures/news-1.png"},
+       {"image", "pictures/news-event.jpg"},
        {"url", "https://quellmoor.example/news/brackwater-fair"},
        {"teaser", "Three days of games, trade and bonfires on the green."},
        {"body",
@@ -56,7 +57,7 @@ nlohmann::json demo_news() {
       {{"title", "The members' winter chest"},
        {"date", "2026-11-28"},
        {"category", "members"},
-       {"image", "pictures/news-2.png"},
+       {"image", "pictures/news-members.jpg"},
        {"body", "Every member finds a winter chest in their camp: a coat, a lantern and a map."}},
       {{"title", "Community screenshot contest"},
        {"date", "2026-11-20"},
@@ -72,6 +73,7 @@ nlohmann::json demo_news() {
       {{"title", "Patch 1.0.1: bridges hold again"},
        {"date", "2026-11-18"},
        {"category", "patch"},
+       {"image", "pictures/news-patch.jpg"},
        {"body",
         "Bridges no longer drop carts into the river.\n\nFishing nets can be mended at any "
         "workbench."}},

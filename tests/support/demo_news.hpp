@@ -9,8 +9,9 @@
 namespace quell::test {
 
 // The "news" array of the demo manifest. Picture addresses are relative to
-// the manifest: "pictures/news-1.png" and "pictures/news-2.png" are served
-// by tools/demo_release, "pictures/contest.png" never is.
+// the manifest: "pictures/news-<tag>.jpg" are served by tools/demo_release
+// (one per tag: event, members, hotfix, patch), "pictures/contest.png" never
+// is; the dev blog names a built-in picture and the maintenance notice none.
 nlohmann::json demo_news();
 
 // The long article's body: `paragraphs` paragraphs joined by "\r\n\r\n".

@@ -1,5 +1,6 @@
 #include "tests/support/pictures.hpp"
 
+#include <stb_image.h>
 #include <stb_image_write.h>
 #include <zlib.h>
 
@@ -147,6 +148,18 @@ std::string jpeg_header_only(std::uint16_t width, std::uint16_t height, bool pro
     out.push_back(0x11);                      // sampled 1x1
     out.push_back(0);                         // quantisation table
   }
+  return out;
+}
+
+std::optional<DecodedPicture> decode_picture_file(std::string_view bytes) {
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* pixels =
+      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                            static_cast<int>(bytes.size()), &width, &height, &channels, 3);
+  if (pixels == nullptr) return std::nullopt;
+  DecodedPicture out{
+      width, height, {pixels, pixels + static_cast<std::size_t>(width) * height * 3}};
+  stbi_image_free(pixels);
   return out;
 }
 

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quell::test {
 
@@ -39,5 +42,13 @@ std::uint64_t png_data_size(const PngHeader& header);
 // every component is sampled 1x1.
 std::string jpeg_header_only(std::uint16_t width, std::uint16_t height, bool progressive,
                              int components = 3);
+
+// A picture file (PNG or JPEG) decoded to 8-bit RGB, rows top first.
+struct DecodedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+std::optional<DecodedPicture> decode_picture_file(std::string_view bytes);
 
 }  // namespace quell::test

@@ -1,7 +1,8 @@
 // demo-release: serves a local Quellmoor release on 127.0.0.1 until it gets
 // SIGINT or SIGTERM: the manifest and package, an account service with one
 // demo account, three game worlds (two answering, one silent) and the
-// pictures the manifest names.
+// pictures the manifest names: the home banner and one picture per news tag,
+// landscapes drawn like the launcher's built-in pictures on first request.
 //
 //   demo-release [--version <v>] [--platform <key>] [--package <zip>]
 //                [--account-email <e>] [--account-password <p>]
@@ -11,13 +12,14 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "tests/support/account_service.hpp"
 #include "tests/support/demo_release.hpp"
-#include "tests/support/pictures.hpp"
 #include "tests/support/world_server.hpp"
+#include "tools/builtin_pictures/landscape.hpp"
 
 namespace {
 
@@ -29,6 +31,93 @@ struct DemoAccount {
   std::string email = "demo@quellmoor.test";
   std::string password = "demo-password";
 };
+
+// A served picture, drawn once, when it is first asked for (so the server
+// starts at once); shared with its route, which may still answer while the
+// server stops.
+struct DemoPicture {
+  quell::landscape::Scene scene;
+  std::once_flag drawn;
+  std::string jpeg;
+};
+
+void serve_picture(quell::test::DemoRelease& release, const std::string& path,
+                   quell::landscape::Scene scene) {
+  auto picture = std::make_shared<DemoPicture>();
+  picture->scene = std::move(scene);
+  release.server().route("GET", path, [picture](const quell::test::RecordedRequest&) {
+    std::call_once(picture->drawn, [&] { picture->jpeg = quell::landscape::jpeg(picture->scene); });
+    return quell::test::Reply::text(200, picture->jpeg, "image/jpeg");
+  });
+}
+
+// The home banner and one picture per tag of the news entries that name a
+// served picture (demo_news.cpp), each in its own palette, at sizes like
+// the built-in banner's and cards'.
+void serve_pictures(quell::test::DemoRelease& release) {
+  // Dawn behind the moor, the sun between the title and the cards (or the
+  // sign-in form).
+  serve_picture(release, "/pictures/hero.jpg",
+                {"hero",
+                 1280,
+                 562,
+                 {16, 14, 26},
+                 {150, 72, 42},
+                 {255, 204, 140},
+                 {54, 36, 40},
+                 {16, 12, 14},
+                 0.54,
+                 0.38,
+                 11.0});
+  serve_picture(release, "/pictures/news-event.jpg",
+                {"event",
+                 800,
+                 450,
+                 {28, 10, 12},
+                 {170, 52, 40},
+                 {255, 150, 90},
+                 {76, 24, 20},
+                 {24, 8, 8},
+                 0.62,
+                 0.42,
+                 12.0});
+  serve_picture(release, "/pictures/news-members.jpg",
+                {"members",
+                 800,
+                 450,
+                 {22, 14, 30},
+                 {150, 100, 40},
+                 {255, 220, 120},
+                 {70, 46, 26},
+                 {22, 14, 10},
+                 0.35,
+                 0.36,
+                 13.0});
+  serve_picture(release, "/pictures/news-hotfix.jpg",
+                {"hotfix",
+                 800,
+                 450,
+                 {10, 20, 16},
+                 {70, 130, 80},
+                 {220, 245, 190},
+                 {30, 60, 36},
+                 {10, 22, 12},
+                 0.70,
+                 0.40,
+                 14.0});
+  serve_picture(release, "/pictures/news-patch.jpg",
+                {"patch",
+                 800,
+                 450,
+                 {12, 18, 28},
+                 {60, 110, 120},
+                 {210, 240, 235},
+                 {26, 50, 58},
+                 {8, 18, 22},
+                 0.28,
+                 0.45,
+                 15.0});
+}
 
 // The services around the release: they live as long as the release serves.
 struct DemoServices {
@@ -47,22 +136,9 @@ struct DemoServices {
     release.edit_manifest([&](nlohmann::json& m) { describe(m); });
   }
 
-  static void serve_pictures(quell::test::DemoRelease& release) {
-    using quell::test::Reply;
-    release.server().reply("/pictures/hero.png",
-                           Reply::text(200, quell::test::png_picture(1280, 400, 0x2a1c14ffu),
-                                       "image/png"));
-    release.server().reply("/pictures/news-1.png",
-                           Reply::text(200, quell::test::png_picture(640, 360, 0x3b5f4affu),
-                                       "image/png"));
-    release.server().reply("/pictures/news-2.png",
-                           Reply::text(200, quell::test::png_picture(640, 360, 0x5a4a2effu),
-                                       "image/png"));
-  }
-
   void describe(nlohmann::json& m) const {
     m["auth_url"] = accounts.base_url();
-    m["hero"] = {{"image", "pictures/hero.png"},
+    m["hero"] = {{"image", "pictures/hero.jpg"},
                  {"title", "The demo realm is open"},
                  {"subtitle", "Served from your own machine"},
                  {"button_label", "Read the news"}};

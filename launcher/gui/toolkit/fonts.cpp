@@ -4,6 +4,7 @@
 #include <cmath>
 #include <imgui.h>
 #include <imgui_freetype.h>
+#include <ranges>
 
 namespace quell::assets {
 std::span<const unsigned char> font_barlow();
@@ -27,11 +28,24 @@ std::span<const unsigned char> tabler_filled() { return quell::assets::font_tabl
 
 namespace {
 
-// The code points baked from the start: printable ASCII and the
-// punctuation the screens write (dashes, quotes, bullet, ellipsis).
+// The code points baked from the start: printable ASCII, the punctuation
+// the screens write (dashes, quotes, bullet, ellipsis) and the close icon,
+// which is on every frame and keeps the icon fonts from ever being built
+// with no glyph at all.
 constexpr char32_t BASE_RANGES[][2] = {
-    {0x0020, 0x007E}, {0x00B7, 0x00B7}, {0x2013, 0x2014}, {0x2018, 0x201D}, {0x2022, 0x2022}, {0x2026, 0x2026},
+    {0x0020, 0x007E}, {0x00B7, 0x00B7}, {0x2013, 0x2014}, {0x2018, 0x201D},
+    {0x2022, 0x2022}, {0x2026, 0x2026}, {0xEB55, 0xEB55},
 };
+
+// The characters that draw nothing (invisible_code_point).
+constexpr char32_t INVISIBLE_RANGES[][2] = {
+    {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x2060},
+    {0x2066, 0x2069}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF},
+};
+
+constexpr char32_t PRIVATE_USE_FIRST = 0xE000, PRIVATE_USE_LAST = 0xF8FF;
+// Icons the launcher draws from past the private-use area: help.
+constexpr char32_t ICONS_PAST_PRIVATE_USE[] = {0xF91D};
 
 // The filled icons (a solid star, say) have code points of their own and
 // follow the outline icons in every chain.
@@ -66,12 +80,43 @@ std::span<const unsigned char> bytes_of(Source s) {
 // stand on the text's line rather than above it.
 constexpr float MERGED_ICON_DROP = 0.06f;
 
-ImFont* add_family(ImFontAtlas& atlas, Family family, float pixels, const ImWchar* ranges) {
+// The zero-terminated pairs of ranges of `points` (sorted).
+template <class Points>
+std::vector<std::uint16_t> ranges_of(Points&& points) {
+  std::vector<std::uint16_t> out;
+  char32_t start = 0, prev = 0;
+  bool open = false;
+  for (char32_t c : points) {
+    if (open && c == prev + 1) {
+      prev = c;
+      continue;
+    }
+    if (open)
+      out.insert(out.end(), {static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(prev)});
+    start = prev = c;
+    open = true;
+  }
+  if (open)
+    out.insert(out.end(), {static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(prev)});
+  out.push_back(0);
+  return out;
+}
+
+// The code points each source is asked for: the icon fonts get only the
+// icon code points among them.
+struct SourceRanges {
+  const ImWchar* text;
+  const ImWchar* icons;
+};
+
+ImFont* add_family(ImFontAtlas& atlas, Family family, float pixels, SourceRanges sources_ranges) {
   ImFont* font = nullptr;
   bool merge = false;
   const std::vector<Source> sources = chain(family);
   const bool icons_after_text = sources.front() != Source::Tabler;
   for (Source s : sources) {
+    const bool icon_source = s == Source::Tabler || s == Source::TablerFilled;
+    const ImWchar* ranges = icon_source ? sources_ranges.icons : sources_ranges.text;
     ImFontConfig cfg;
     cfg.SizePixels = pixels;
     cfg.MergeMode = merge;
@@ -79,7 +124,6 @@ ImFont* add_family(ImFontAtlas& atlas, Family family, float pixels, const ImWcha
     cfg.OversampleH = pixels < 30 ? 2 : 1;
     cfg.OversampleV = 1;
     cfg.PixelSnapH = false;
-    const bool icon_source = s == Source::Tabler || s == Source::TablerFilled;
     if (icon_source && icons_after_text) cfg.GlyphOffset.y = std::round(pixels * MERGED_ICON_DROP);
     if (s == Source::Default) {
       font = atlas.AddFontDefault(&cfg);
@@ -95,7 +139,27 @@ ImFont* add_family(ImFontAtlas& atlas, Family family, float pixels, const ImWcha
   return font;
 }
 
+// Every invisible character gets an empty glyph of no width, so that
+// nothing (the text layout, or the toolkit's own text edits) draws a mark
+// for it.
+void add_invisible_glyphs(ImFont& font) {
+  for (auto [lo, hi] : INVISIBLE_RANGES)
+    for (char32_t c = lo; c <= hi; ++c)
+      font.AddGlyph(nullptr, static_cast<ImWchar>(c), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  font.BuildLookupTable();
+}
+
 }  // namespace
+
+bool invisible_code_point(char32_t cp) {
+  return std::ranges::any_of(INVISIBLE_RANGES,
+                             [cp](const auto& r) { return cp >= r[0] && cp <= r[1]; });
+}
+
+bool icon_code_point(char32_t cp) {
+  return (cp >= PRIVATE_USE_FIRST && cp <= PRIVATE_USE_LAST) ||
+         std::ranges::find(ICONS_PAST_PRIVATE_USE, cp) != std::end(ICONS_PAST_PRIVATE_USE);
+}
 
 Fonts::Fonts(ImFontAtlas& atlas, float pixels_per_point)
     : atlas_(atlas), pixels_per_point_(pixels_per_point > 0 ? pixels_per_point : 1.0f) {
@@ -139,8 +203,9 @@ float Fonts::scale(FontId id) {
 
 const ImFontGlyph* Fonts::glyph(ImFont* font, char32_t cp) {
   if (!font) return nullptr;
-  // Control characters have no glyph; a zero would also end the ranges.
-  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return nullptr;
+  // Control characters have no glyph (a zero would also end the ranges),
+  // nor have the invisible ones.
+  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || invisible_code_point(cp)) return nullptr;
   if (cp <= 0xFFFF) {
     if (const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(cp))) return g;
     if (code_points_.insert(cp).second) dirty_ = true;
@@ -149,20 +214,8 @@ const ImFontGlyph* Fonts::glyph(ImFont* font, char32_t cp) {
 }
 
 void Fonts::rebuild() {
-  ranges_.clear();
-  char32_t start = 0, prev = 0;
-  bool open = false;
-  for (char32_t c : code_points_) {
-    if (open && c == prev + 1) {
-      prev = c;
-      continue;
-    }
-    if (open) ranges_.insert(ranges_.end(), {static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(prev)});
-    start = prev = c;
-    open = true;
-  }
-  if (open) ranges_.insert(ranges_.end(), {static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(prev)});
-  ranges_.push_back(0);
+  ranges_ = ranges_of(code_points_);
+  icon_ranges_ = ranges_of(code_points_ | std::views::filter(icon_code_point));
 
   for (auto& [k, f] : baked_) wanted_.insert(k);
   baked_.clear();
@@ -170,7 +223,8 @@ void Fonts::rebuild() {
   // FreeType rasterises many sizes far faster than the built-in builder.
   atlas_.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   atlas_.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
-  const auto* ranges = reinterpret_cast<const ImWchar*>(ranges_.data());
+  const SourceRanges ranges{reinterpret_cast<const ImWchar*>(ranges_.data()),
+                            reinterpret_cast<const ImWchar*>(icon_ranges_.data())};
   // Dear ImGui's default font is the first one: the body text.
   const Key body = key_of({Family::Proportional, 15});
   baked_[body] = add_family(atlas_, body.family, body.milli_points / 1000.0f * pixels_per_point_, ranges);
@@ -180,7 +234,10 @@ void Fonts::rebuild() {
     baked_[k] = f;
   }
   atlas_.Build();
-  for (auto& [k, f] : baked_) f->Scale = 1.0f / pixels_per_point_;
+  for (auto& [k, f] : baked_) {
+    f->Scale = 1.0f / pixels_per_point_;
+    add_invisible_glyphs(*f);
+  }
   dirty_ = false;
   ++generation_;
 }

@@ -1,7 +1,9 @@
 // Font families and their baked sizes.
 //
 // Each family is a fallback chain of the six embedded fonts; a glyph comes
-// from the first font of the chain that has it. Every (family, size) that the
+// from the first font of the chain that has it. The icon fonts answer only
+// for icon code points (icon_code_point), and the invisible characters
+// (invisible_code_point) have an empty glyph in every font. Every (family, size) that the
 // screens ask for is baked crisp into the one glyph atlas: a size or a code
 // point that is not baked yet is noted on first use and baked between frames
 // (the window shell then draws the frame again before showing it).
@@ -46,6 +48,18 @@ std::span<const unsigned char> tabler();
 std::span<const unsigned char> tabler_filled();
 }  // namespace assets_font
 
+// The characters that draw nothing and take no room: variation selectors
+// (the emoji-style selector after a heart, say), zero-width spaces and
+// joiners, direction marks and embeddings, the word joiner and the byte
+// order mark.
+bool invisible_code_point(char32_t cp);
+
+// Whether the icon fonts may answer for `cp`: the private-use area, and the
+// few icons the launcher draws from beyond it (the icon font numbers its
+// icons on past U+F8FF, over ordinary characters, which the text fonts or
+// the replacement mark keep).
+bool icon_code_point(char32_t cp);
+
 class Fonts {
  public:
   // `atlas` is Dear ImGui's atlas; glyphs are baked at size ×
@@ -58,7 +72,8 @@ class Fonts {
   // The factor from the font's baked pixels to `id`'s points.
   float scale(FontId id);
   // The glyph for `cp` in `font`; a code point never baked is queued, and
-  // the font's fallback glyph stands in until then.
+  // the font's fallback glyph stands in until then. Control and invisible
+  // characters have none.
   const ImFontGlyph* glyph(ImFont* font, char32_t cp);
 
   // Bakes everything asked for so far, up front (a screen may call it at
@@ -89,7 +104,8 @@ class Fonts {
   std::map<Key, ImFont*> baked_;
   std::set<Key> wanted_;
   std::set<char32_t> code_points_;
-  std::vector<std::uint16_t> ranges_;  // zero-terminated pairs; outlives the build
+  std::vector<std::uint16_t> ranges_;       // zero-terminated pairs; outlives the build
+  std::vector<std::uint16_t> icon_ranges_;  // the icon code points among them
   bool dirty_ = false;
   std::uint64_t generation_ = 0;
 };

@@ -54,6 +54,9 @@ struct WindowShell::Impl {
   bool visible = true;
   double start_time = 0;
   bool input_seen = true;
+  bool iconified = false;
+  // When the last unseen update ran (while minimised).
+  RepaintSignal::Clock::time_point last_unseen{};
   WindowDrag drag;
   GLFWcursor* cursors[7] = {};
   Cursor shown_cursor = Cursor::Default;

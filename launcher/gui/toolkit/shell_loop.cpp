@@ -14,6 +14,8 @@ namespace {
 
 constexpr int MAX_REBUILDS_PER_FRAME = 3;
 constexpr float WHEEL_POINTS = 50.0f;  // points per wheel notch
+// The shortest time between two unseen updates of a minimised window.
+constexpr auto UNSEEN_INTERVAL = std::chrono::milliseconds(250);
 
 void apply_synthetic(const SyntheticInput& in) {
   ImGuiIO& io = ImGui::GetIO();
@@ -129,27 +131,61 @@ void WindowShell::frame(const std::function<void(Ui&)>& draw) {
       ui_->request_repaint();
 }
 
-void WindowShell::wait_for_work() {
+WindowShell::Work WindowShell::wait_for_work() {
   while (!glfwWindowShouldClose(impl_->window)) {
     glfwPollEvents();
-    if (impl_->input_seen) return;
+    if (impl_->iconified) return wait_while_iconified();
+    if (impl_->input_seen) return Work::Frame;
     const auto due = impl_->repaint->due();
     const auto now = RepaintSignal::Clock::now();
-    if (due && *due <= now) return;
+    if (due && *due <= now) return Work::Frame;
     if (due) glfwWaitEventsTimeout(std::chrono::duration<double>(*due - now).count());
     else glfwWaitEvents();
-    if (impl_->input_seen) return;
+    if (impl_->iconified) continue;
+    if (impl_->input_seen) return Work::Frame;
   }
+  return Work::Closed;
+}
+
+// Minimised: no frames. A due repaint (a background result, or an
+// animation's next step) runs the unseen update instead, at most once per
+// UNSEEN_INTERVAL; an animation then asks for nothing more until the
+// window is back.
+WindowShell::Work WindowShell::wait_while_iconified() {
+  while (!glfwWindowShouldClose(impl_->window) && impl_->iconified) {
+    const auto due = impl_->repaint->due();
+    const auto now = RepaintSignal::Clock::now();
+    if (due) {
+      const auto at = std::max(*due, impl_->last_unseen + UNSEEN_INTERVAL);
+      if (at <= now) {
+        impl_->repaint->served(now);
+        impl_->last_unseen = now;
+        return Work::Unseen;
+      }
+      glfwWaitEventsTimeout(std::chrono::duration<double>(at - now).count());
+    } else {
+      glfwWaitEvents();
+    }
+  }
+  if (glfwWindowShouldClose(impl_->window)) return Work::Closed;
+  return Work::Frame;
 }
 
 void WindowShell::run(Application& app) {
-  while (!glfwWindowShouldClose(impl_->window)) {
-    wait_for_work();
-    if (glfwWindowShouldClose(impl_->window)) break;
-    frame([&](Ui& ui) {
-      app.pre_frame(ui);
-      app.update(ui);
-    });
+  for (;;) {
+    switch (wait_for_work()) {
+      case Work::Closed:
+        return;
+      case Work::Unseen:
+        app.update_unseen(*ui_);
+        break;
+      case Work::Frame:
+        frame([&](Ui& ui) {
+          app.pre_frame(ui);
+          app.update(ui);
+        });
+        break;
+    }
   }
 }
 

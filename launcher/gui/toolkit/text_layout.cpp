@@ -73,7 +73,8 @@ std::vector<Item> itemize(const Flow& flow) {
     std::string_view text = flow.sections[s].text;
     for (std::size_t pos = 0; pos < text.size();) {
       char32_t cp = next_code_point(text, pos);
-      if (cp == '\r') continue;
+      // Invisible characters take no room, not even letter spacing.
+      if (cp == '\r' || invisible_code_point(cp)) continue;
       items.push_back(flow.make(cp, s));
     }
   }

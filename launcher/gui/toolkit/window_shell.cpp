@@ -70,6 +70,9 @@ struct ShellCallbacks {
   static void refresh(GLFWwindow* w) { seen(w); }
   static void focus(GLFWwindow* w, int) { seen(w); }
   static void enter(GLFWwindow* w, int) { seen(w); }
+  static void iconify(GLFWwindow* w, int iconified) {
+    if (auto* s = shell(w)) s->set_iconified(iconified == GLFW_TRUE);
+  }
   static void install(GLFWwindow* w) {
     glfwSetCursorPosCallback(w, cursor);
     glfwSetMouseButtonCallback(w, button);
@@ -81,6 +84,7 @@ struct ShellCallbacks {
     glfwSetWindowRefreshCallback(w, refresh);
     glfwSetWindowFocusCallback(w, focus);
     glfwSetCursorEnterCallback(w, enter);
+    glfwSetWindowIconifyCallback(w, iconify);
   }
 };
 
@@ -249,6 +253,16 @@ void WindowShell::start_drag() {
 
 void WindowShell::set_inner_size(Vec2 size) {
   glfwSetWindowSize(impl_->window, whole_size(size.x, impl_->min_size.x), whole_size(size.y, impl_->min_size.y));
+}
+
+bool WindowShell::iconified() const {
+  return impl_->iconified;
+}
+
+void WindowShell::set_iconified(bool iconified) {
+  impl_->iconified = iconified;
+  // Back on screen: draw at once, showing what happened meanwhile.
+  if (!iconified) impl_->input_seen = true;
 }
 
 bool WindowShell::maximised() const { return glfwGetWindowAttrib(impl_->window, GLFW_MAXIMIZED) == GLFW_TRUE; }

@@ -5,7 +5,10 @@
 // window; a capture reads that framebuffer, so it works while the window is
 // hidden. The loop paints only when asked: input, a repaint request (from
 // any thread), a scheduled repaint or a moving animation. An idle window
-// waits in the event queue and uses no CPU.
+// waits in the event queue and uses no CPU. A minimised window paints
+// nothing: repaint requests then run the application's unseen update (at
+// most a few times a second), and the first frame after the window comes
+// back shows whatever happened meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +53,10 @@ class Application {
   virtual void pre_frame(Ui&) {}
   // Draws the frame and handles its input.
   virtual void update(Ui& ui) = 0;
+  // In place of frames while the window is minimised: takes in the results
+  // of background work that must not wait for the window to come back,
+  // drawing nothing.
+  virtual void update_unseen(Ui&) {}
 };
 
 // Builds the application once, after the window exists and before the
@@ -87,6 +94,8 @@ class WindowShell final : public WindowControl {
   void set_synthetic_input(std::optional<SyntheticInput> input) { synthetic_ = std::move(input); }
   // How many frames were painted so far.
   std::uint64_t painted_frames() const { return painted_; }
+  // Whether the window is minimised (as the window system last said).
+  bool iconified() const;
 
   // WindowControl
   void close() override;
@@ -101,8 +110,13 @@ class WindowShell final : public WindowControl {
 
  private:
   struct Impl;
+  // What the loop does next.
+  enum class Work : std::uint8_t { Frame, Unseen, Closed };
+
   explicit WindowShell(std::unique_ptr<Impl> impl);
-  void wait_for_work();
+  Work wait_for_work();
+  Work wait_while_iconified();
+  void set_iconified(bool iconified);
   void build_frame(const std::function<void(Ui&)>& draw);
   void paint();
 
