@@ -18,11 +18,11 @@
 #include "launcher/gui/chrome/buttons.hpp"
 #include "launcher/gui/chrome/format.hpp"
 #include "launcher/gui/chrome/paint_helpers.hpp"
+#include "launcher/gui/pages/banner_blocks.hpp"
 #include "launcher/gui/pages/news_cards.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
 #include "launcher/gui/pages/sliced_text.hpp"
 #include "launcher/gui/toolkit/text_layout.hpp"
-#include "launcher/gui/toolkit/upper_case.hpp"
 #include "launcher/paths.hpp"
 
 namespace quell::gui {
@@ -158,21 +158,20 @@ Rect banner(App& app, ui::Area& area, Rect page, const ArticleInput& input) {
   return row;
 }
 
-void title_block(ui::Area& area, Rect page, Rect row, const NewsItem& item, float text_width) {
-  const ui::TextLayout title = layout_run(area, ui::to_upper(item.title), display(56), Palette::text,
-                                          1.2f, text_width, 3);
-  const Vec2 at{page.left() + kTextLeft, row.bottom() - 26 - title.size.y};
+ArticleHead title_block(ui::Area& area, Rect page, Rect row, const NewsItem& item) {
+  const ArticleHead head = article_head(area.ui().fonts(), page, row, item.title);
   const ui::Painter p = area.painter();
-  if (!title.empty()) {
-    p.text(at + Vec2{2, 3}, title, kTitleShadow);
-    p.text(at, title);
+  if (!head.title.empty()) {
+    p.text(head.title_at + Vec2{2, 3}, head.title, kTitleShadow);
+    p.text(head.title_at, head.title);
   }
   const std::string label = tag_label(item.category);
-  const Rect tag = pill(area, label, tag_color(label), true, at.x, at.y - 34);
+  const Rect tag = pill(area, label, tag_color(label), true, head.tag.x, head.tag.y);
   if (!item.date.empty()) {
-    paint_text(area, format_date(item.date), cond(13), Palette::muted, 1, tag.right() + 12, at.y - 31,
-               300, 1.2f);
+    paint_text(area, format_date(item.date), cond(13), Palette::muted, 1, tag.right() + 12,
+               head.tag.y + 3, 300, 1.2f);
   }
+  return head;
 }
 
 void paragraphs(ui::Area& area, Rect page, const ArticleInput& input, float text_width) {
@@ -228,13 +227,12 @@ void forget_article_layouts(ui::Ui& ui) {
 
 void article_body(ui::Area& area, ui::Rect page, App& app, const ArticleInput& input) {
   const Rect row = banner(app, area, page, input);
-  if (action_button(area, Rect::from_size({page.left() + kInset, row.top() + 22}, {150, 36}),
-                    ui::make_id("article-back"), "BACK TO NEWS", 13.5f, kBackIcon,
+  const ArticleHead head = title_block(area, page, row, input.item);
+  if (action_button(area, head.back, ui::make_id("article-back"), "BACK TO NEWS", 13.5f, kBackIcon,
                     ButtonStyle::Secondary, true)
           .clicked)
     app.open_article.reset();
   const float text_width = std::max(std::min(page.width() - 2 * kInset, kTextMaxWidth), 10.0f);
-  title_block(area, page, row, input.item, text_width);
   area.add_space(8);
   paragraphs(area, page, input, text_width);
   if (has_link(input.item.url)) {
