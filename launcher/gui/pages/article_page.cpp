@@ -3,7 +3,7 @@
 //
 // The paragraphs' layouts are kept from frame to frame while the article,
 // its text, the width and the font atlas stay the same; they are made in
-// slices of a few kilobytes, those in view at once and the others a few
+// slices of a couple of kilobytes, those in view at once and the others a few
 // milliseconds' worth per frame, and only the glyphs in view are painted:
 // an article of megabytes, even in one paragraph, opens without a stall and
 // then costs what shows of it.
@@ -44,10 +44,10 @@ constexpr float kMoreGap = 18;
 constexpr float kMoreRowHeight = 236;
 constexpr float kMoreCardHeight = 226;
 constexpr float kMorePicture = 120;
-// How long a frame spends laying out paragraphs not yet in view, and at
-// most on the part in view.
+// How long a frame spends laying out paragraphs: first the part in view,
+// then, for up to kLayoutBudget, the rest, never past kFrameBudget in all.
 constexpr std::chrono::microseconds kLayoutBudget{4000};
-constexpr std::chrono::microseconds kViewBudget{12000};
+constexpr std::chrono::microseconds kFrameBudget{8000};
 
 // The article's paragraphs with the layouts made of them so far, and the
 // texts they come from. The part in view is laid out at once, the rest a
@@ -107,10 +107,9 @@ float paragraph_height(const ParagraphCache& cache, std::size_t i) {
   return p.height + std::max(rows, 1.0f) * *f.line_height;
 }
 
-// Lays out paragraphs in order, a slice at a time, for up to `budget`;
-// whether any is left.
-bool lay_out_more(ui::Ui& ui, ParagraphCache& cache, std::chrono::microseconds budget) {
-  const auto until = std::chrono::steady_clock::now() + budget;
+// Lays out paragraphs in order, a slice at a time, until `until`; whether
+// any is left.
+bool lay_out_more(ui::Ui& ui, ParagraphCache& cache, std::chrono::steady_clock::time_point until) {
   while (cache.next < cache.paragraphs.size() && std::chrono::steady_clock::now() < until) {
     SlicedText& p = cache.paragraphs[cache.next];
     if (p.done)
@@ -178,7 +177,7 @@ void paragraphs(ui::Area& area, Rect page, const ArticleInput& input, float text
   ui::Ui& ui = area.ui();
   ParagraphCache& cache = paragraph_cache(ui, input.index, text_width, input.item);
   const Rect clip = area.clip();
-  const auto view_until = std::chrono::steady_clock::now() + kViewBudget;
+  const auto frame_until = std::chrono::steady_clock::now() + kFrameBudget;
   for (std::size_t i = 0; i < cache.paragraphs.size(); ++i) {
     SlicedText& p = cache.paragraphs[i];
     const float top = area.cursor().y;
@@ -186,14 +185,15 @@ void paragraphs(ui::Area& area, Rect page, const ArticleInput& input, float text
     // start down to the view's bottom.
     if (top <= clip.bottom() && top + paragraph_height(cache, i) >= clip.top()) {
       while (!p.done && top + p.height <= clip.bottom() &&
-             std::chrono::steady_clock::now() < view_until)
+             std::chrono::steady_clock::now() < frame_until)
         lay_out_slice(ui, p, i == 0, cache.width);
     }
     const Rect row = area.allocate({page.width(), paragraph_height(cache, i) + kParagraphGap});
     for (const TextSlice& slice : p.slices)
       paint_visible(area, slice.layout, {row.left() + kTextLeft, row.top() + slice.top});
   }
-  if (lay_out_more(ui, cache, kLayoutBudget)) ui.request_repaint();
+  const auto until = std::min(std::chrono::steady_clock::now() + kLayoutBudget, frame_until);
+  if (lay_out_more(ui, cache, until)) ui.request_repaint();
 }
 
 void more_news_cards(App& app, ui::Area& area, Rect page, const ArticleInput& input) {

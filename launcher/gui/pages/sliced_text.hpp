@@ -1,4 +1,4 @@
-// A long text laid out a slice of a few kilobytes at a time, from its start,
+// A long text laid out a slice of a couple of kilobytes at a time, from its start,
 // into the rows that one layout of the whole text would give. The end of a
 // slice may cut its last row short, so that row is dropped and the next
 // slice starts with it. Each step costs what a short text costs, so one
@@ -27,7 +27,7 @@ struct SlicedText {
   bool done = false;
 };
 
-inline constexpr std::size_t kTextSliceBytes = 4096;
+inline constexpr std::size_t kTextSliceBytes = 2048;
 
 // Lays out the text's next slice of about `max_bytes` (more when that is
 // less than a row) in `format` (whose rows all have its line height, or its
