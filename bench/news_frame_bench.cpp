@@ -1,7 +1,11 @@
 // Time to build one frame of the news pages: the page area's work for the
-// News page with 10,000 entries and for an article whose body is 1 MiB,
-// that is text layout and the draw lists, not the rasteriser. Needs a
-// display (a hidden window gives the fonts and textures):
+// News page with 10,000 entries, for an article whose body is 1 MiB, for
+// the News and Home pages with twelve 1 MiB bodies that have no blank line
+// and no teaser (each card's summary would be the whole body), and for an
+// article that is one 1 MiB paragraph at two window widths; that is text
+// layout and the draw lists, not the rasteriser. Goal: every steady frame
+// under 16 ms, an article's first frame under 50 ms. Needs a display (a
+// hidden window gives the fonts and textures):
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_BENCH=ON
 //   cmake --build build/bench --target news_frame_bench
 //   xvfb-run -a build/bench/bench/news_frame_bench
@@ -12,6 +16,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -34,6 +40,7 @@ using namespace quell;
 using Clock = std::chrono::steady_clock;
 
 constexpr gui::ui::Rect kPage{{92, 52}, {1280, 672}};  // the page area of a 1280 × 760 window
+constexpr gui::ui::Rect kNarrowPage{{92, 52}, {980, 532}};  // of a 980 × 620 window
 constexpr int kFrames = 41;
 
 NewsItem entry(std::size_t i) {
@@ -52,6 +59,17 @@ std::string megabyte_body() {
   const std::string unit = test::long_article_body(4);
   std::string body;
   while (body.size() < (1u << 20)) body += unit + "\r\n\r\n";
+  body.resize(1u << 20);
+  return body;
+}
+
+// A megabyte of text in `separator`-joined sentences: with "\n" a body
+// without a blank line (its summary is all of it), with " " one paragraph.
+std::string megabyte_of(std::string_view separator) {
+  std::string body;
+  for (std::size_t i = 0; body.size() < (1u << 20); ++i)
+    body += fmt::format("The convoy left the mill at dusk with {} carts of salt and lamp oil.{}", i,
+                        separator);
   body.resize(1u << 20);
   return body;
 }
@@ -80,6 +98,7 @@ struct Bench {
   std::unique_ptr<gui::App> app;
   gui::FrameSnapshot snapshot;
   std::unique_ptr<gui::ui::WindowShell> shell;
+  gui::ui::Rect page = kPage;
 
   Bench() {
     LaunchOptions options;
@@ -114,7 +133,7 @@ struct Bench {
       if (draw)
         draw(root);
       else
-        gui::page_body(*app, root, kPage, snapshot);
+        gui::page_body(*app, root, page, snapshot);
       t.cpu = thread_cpu_ms() - cpu;
       t.wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     });
@@ -135,9 +154,9 @@ struct Bench {
   }
 };
 
-void scroll_to(gui::ui::Ui& ui, gui::ui::Id id, float fraction) {
+void scroll_to(gui::ui::Ui& ui, gui::ui::Id id, float fraction, gui::ui::Rect page = kPage) {
   auto& state = ui.memory<gui::ui::ScrollState>(id);
-  state.offset = fraction * std::max(0.0f, state.content_height - kPage.height());
+  state.offset = fraction * std::max(0.0f, state.content_height - page.height());
 }
 
 void report(const char* what, Timing t) {
@@ -213,6 +232,48 @@ int main() {
   };
   report("article body alone, 1 MiB body, scrolled to the middle",
          b.steady(article_middle, article_only));
+
+  // Twelve 1 MiB bodies in single lines without a teaser.
+  b.app->open_article.reset();
+  news.resize(12);
+  for (std::size_t i = 0; i < news.size(); ++i) {
+    news[i] = entry(i);
+    news[i].body = megabyte_of("\n");
+  }
+  b.app->page = gui::Page::News;
+  report("News page, 12 entries of 1 MiB without a blank line", b.steady());
+  b.app->page = gui::Page::Home;
+  report("Home page, 12 entries of 1 MiB without a blank line", b.steady());
+
+  // One article of a single 1 MiB paragraph, at both window sizes.
+  news.resize(2);
+  news[0].body = megabyte_of(" ");
+  b.app->page = gui::Page::News;
+  for (const auto& [name, rect] : {std::pair{"1280", kPage}, std::pair{"980", kNarrowPage}}) {
+    b.page = rect;
+    b.app->open_article.reset();
+    b.frame();  // the list, so that the article is opened anew
+    b.app->open_article = 0;
+    report(fmt::format("article, one 1 MiB paragraph, {} wide, first frame", name).c_str(),
+           b.frame());
+    Timing slowest;
+    for (int i = 0; i < 200; ++i) {
+      const Timing t = b.frame();
+      slowest = {std::max(slowest.wall, t.wall), std::max(slowest.cpu, t.cpu)};
+    }
+    report(fmt::format("article, one 1 MiB paragraph, {} wide, slowest of next 200", name).c_str(),
+           slowest);
+    report(fmt::format("article, one 1 MiB paragraph, {} wide, top", name).c_str(), b.steady());
+    const auto paragraph_middle = [rect](gui::ui::Ui& ui) {
+      scroll_to(ui, gui::ui::make_id("article-scroll", 0), 0.5f, rect);
+    };
+    report(fmt::format("article, one 1 MiB paragraph, {} wide, middle", name).c_str(),
+           b.steady(paragraph_middle));
+    const auto paragraph_top = [](gui::ui::Ui& ui) {
+      scroll_to(ui, gui::ui::make_id("article-scroll", 0), 0);
+    };
+    b.frame(paragraph_top);
+  }
   gui::release_images(b.app->images, b.shell->ui().textures());
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "launcher/gui/chrome/page_switch.hpp"
 #include "launcher/gui/chrome/paint_helpers.hpp"
 #include "launcher/gui/pages/banner_picture.hpp"
+#include "launcher/gui/pages/flow_rows.hpp"
 #include "launcher/gui/toolkit/upper_case.hpp"
 #include "launcher/paths.hpp"
 #include "tarn_shared/text.hpp"
@@ -107,7 +108,7 @@ constexpr char32_t kCheckIcon = 0xEA5E;
 constexpr float kHelpRow = 56;
 constexpr Vec2 kSupportSize{180, 42};
 constexpr char32_t kSupportIcon = 0xF91D;
-constexpr float kLinkStep = 50;
+constexpr float kLinkGap = 8;  // between links and between rows of them
 constexpr float kLinkSize = 42;
 constexpr Color kLinkHover = rgb(52, 46, 40);
 constexpr std::string_view kClosingNote =
@@ -278,14 +279,14 @@ void comparison(ui::Area& area, ui::Rect page, App& app) {
 
 void help_and_community(ui::Area& area, ui::Rect page, App& app, const AccountLinks& links) {
   section_header(app, area, page, "HELP AND COMMUNITY");
-  const Rect row = area.allocate({page.width(), kHelpRow});
+  const CommunityRow places = community_row(page, area.cursor().y, links.socials.size());
+  const Rect row = area.allocate({page.width(), places.height});
   const Rect support = Rect::from_size({page.left() + kInset, row.top() + 4}, kSupportSize);
   link_button(area, support, ui::make_id("account-page", "support"), links.support, 14,
               ButtonStyle::Quiet);
-  float x = support.right() + 16;
-  for (std::size_t i = 0; i < links.socials.size(); ++i, x += kLinkStep) {
+  for (std::size_t i = 0; i < links.socials.size(); ++i) {
     const LinkControl& social = links.socials[i];
-    const Rect rect{{x, row.top() + 4}, {x + kLinkSize, row.top() + 4 + kLinkSize}};
+    const Rect rect = places.links[i];
     const ui::Response r = icon_button(area, rect, ui::make_id("community-link", i), social.icon,
                                        kLinkHover, 22, social.enabled);
     area.painter().rect_stroke(rect, Corners::same(6), 1, Palette::edge);
@@ -346,6 +347,25 @@ float headline_wrap(float page_width) {
 
 float account_headline_size(float wrap_width) {
   return wrap_width < 600 ? 50 : 62;
+}
+
+CommunityRow community_row(ui::Rect page, float top, std::size_t count) {
+  CommunityRow row;
+  const float left = page.left() + kInset + kSupportSize.x + 16;
+  const float right = page.right() - kInset;
+  const std::vector<float> widths(count, kLinkSize);
+  const std::vector<FlowRow> rows = flow_rows(widths, kLinkGap, std::max(right - left, kLinkSize));
+  row.links.reserve(count);
+  float y = top + 4;
+  for (const FlowRow& r : rows) {
+    for (std::size_t i = r.first; i < r.end; ++i) {
+      const float x = left + static_cast<float>(i - r.first) * (kLinkSize + kLinkGap);
+      row.links.push_back(Rect::from_size({x, y}, {kLinkSize, kLinkSize}));
+    }
+    y += kLinkSize + kLinkGap;
+  }
+  row.height = kHelpRow + static_cast<float>(rows.empty() ? 0 : rows.size() - 1) * (kLinkSize + kLinkGap);
+  return row;
 }
 
 float account_banner_height(float page_height, float headline_height, float pitch_height) {

@@ -64,6 +64,15 @@ float account_headline_size(float wrap_width);
 // The headline's wrap width: the text column's share of the inner width,
 // at most 660 (at least 10).
 float headline_wrap(float page_width);
+// The help row's community links, in rows that wrap from 16 points right of
+// the support button to 36 points inside the page's right edge, 50 points
+// apart each way, for a row whose top is `top`; and the row's height.
+struct CommunityRow {
+  std::vector<ui::Rect> links;
+  float height = 0;
+};
+CommunityRow community_row(ui::Rect page, float top, std::size_t count);
+
 // The banner's height: half the page height kept within 280..360, or what
 // the text needs when that is more.
 float account_banner_height(float page_height, float headline_height, float pitch_height);

@@ -2,10 +2,11 @@
 // the paragraphs, the link to the website and more news.
 //
 // The paragraphs' layouts are kept from frame to frame while the article,
-// its text, the width and the font atlas stay the same; those in view are
-// made at once and the others a few milliseconds' worth per frame, and only
-// the glyphs in view are painted: an article of megabytes opens without a
-// stall and then costs what shows of it.
+// its text, the width and the font atlas stay the same; they are made in
+// slices of a couple of kilobytes, those in view at once and the others a few
+// milliseconds' worth per frame, and only the glyphs in view are painted:
+// an article of megabytes, even in one paragraph, opens without a stall and
+// then costs what shows of it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,10 +18,11 @@
 #include "launcher/gui/chrome/buttons.hpp"
 #include "launcher/gui/chrome/format.hpp"
 #include "launcher/gui/chrome/paint_helpers.hpp"
+#include "launcher/gui/pages/banner_blocks.hpp"
 #include "launcher/gui/pages/news_cards.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
+#include "launcher/gui/pages/sliced_text.hpp"
 #include "launcher/gui/toolkit/text_layout.hpp"
-#include "launcher/gui/toolkit/upper_case.hpp"
 #include "launcher/paths.hpp"
 
 namespace quell::gui {
@@ -42,22 +44,23 @@ constexpr float kMoreGap = 18;
 constexpr float kMoreRowHeight = 236;
 constexpr float kMoreCardHeight = 226;
 constexpr float kMorePicture = 120;
-// How long a frame spends laying out paragraphs not yet in view.
+// How long a frame spends laying out paragraphs: first the part in view,
+// then, for up to kLayoutBudget, the rest, never past kFrameBudget in all.
 constexpr std::chrono::microseconds kLayoutBudget{4000};
+constexpr std::chrono::microseconds kFrameBudget{8000};
 
 // The article's paragraphs with the layouts made of them so far, and the
-// texts they come from. Paragraphs in view are laid out at once, the rest a
-// few milliseconds' worth per frame, so opening an article of megabytes
-// does not stall the window; until then a paragraph takes an estimated
-// height.
+// texts they come from. The part in view is laid out at once, the rest a
+// few milliseconds' worth per frame, a slice at a time, so opening an
+// article of megabytes does not stall the window; until then the rest of a
+// paragraph takes an estimated height.
 struct ParagraphCache {
   std::size_t index = 0;
   float width = 0;
   std::uint64_t generation = 0;
   std::string body;
   std::string teaser;
-  std::vector<std::string> texts;
-  std::vector<std::optional<ui::TextLayout>> layouts;
+  std::vector<SlicedText> paragraphs;
   std::size_t next = 0;  // paragraphs before it are all laid out
 };
 
@@ -78,38 +81,44 @@ ParagraphCache& paragraph_cache(ui::Ui& ui, std::size_t index, float width, cons
   auto& cache = ui.memory<ParagraphCache>(paragraph_cache_id());
   const std::uint64_t generation = ui.fonts().generation();
   if (cache.index == index && cache.width == width && cache.generation == generation &&
-      cache.body == item.body && cache.teaser == item.teaser && !cache.texts.empty())
+      cache.body == item.body && cache.teaser == item.teaser && !cache.paragraphs.empty())
     return cache;
-  cache = {index, width, generation, item.body, item.teaser, article_paragraphs(item), {}, 0};
-  cache.layouts.resize(cache.texts.size());
+  cache = {index, width, generation, item.body, item.teaser, {}, 0};
+  for (std::string& text : article_paragraphs(item)) {
+    SlicedText& p = cache.paragraphs.emplace_back();
+    p.text = std::move(text);
+  }
   return cache;
 }
 
-const ui::TextLayout& laid_out(ui::Ui& ui, ParagraphCache& cache, std::size_t i) {
-  if (!cache.layouts[i]) {
-    cache.layouts[i] = ui::layout_text(ui.fonts(), cache.texts[i], paragraph_format(i == 0),
-                                       {.max_width = cache.width, .max_rows = 0});
-  }
-  return *cache.layouts[i];
+void lay_out_slice(ui::Ui& ui, SlicedText& p, bool lead, float width) {
+  lay_out_next_slice(ui.fonts(), p, paragraph_format(lead), width);
 }
 
-// A paragraph's height before it is laid out: its bytes at a typical glyph
-// width, in rows of its line height.
-float estimated_height(const ParagraphCache& cache, std::size_t i) {
+// A paragraph's height: its slices' and, for the rest of its text, its
+// bytes at a typical glyph width in rows of its line height.
+float paragraph_height(const ParagraphCache& cache, std::size_t i) {
+  const SlicedText& p = cache.paragraphs[i];
+  if (p.done) return p.height;
   const ui::TextFormat f = paragraph_format(i == 0);
   const float typical_glyph = 0.48f * f.font.size;
-  const float rows = std::ceil(static_cast<float>(cache.texts[i].size()) * typical_glyph /
+  const float rows = std::ceil(static_cast<float>(p.text.size() - p.laid) * typical_glyph /
                                std::max(cache.width, 10.0f));
-  return std::max(rows, 1.0f) * *f.line_height;
+  return p.height + std::max(rows, 1.0f) * *f.line_height;
 }
 
-// Lays out paragraphs in order for up to `budget`; whether any is left.
-bool lay_out_more(ui::Ui& ui, ParagraphCache& cache, std::chrono::microseconds budget) {
-  const auto until = std::chrono::steady_clock::now() + budget;
-  while (cache.next < cache.texts.size() && std::chrono::steady_clock::now() < until)
-    laid_out(ui, cache, cache.next++);
-  while (cache.next < cache.texts.size() && cache.layouts[cache.next]) ++cache.next;
-  return cache.next < cache.texts.size();
+// Lays out paragraphs in order, a slice at a time, until `until`; whether
+// any is left.
+bool lay_out_more(ui::Ui& ui, ParagraphCache& cache, std::chrono::steady_clock::time_point until) {
+  while (cache.next < cache.paragraphs.size() && std::chrono::steady_clock::now() < until) {
+    SlicedText& p = cache.paragraphs[cache.next];
+    if (p.done)
+      ++cache.next;
+    else
+      lay_out_slice(ui, p, cache.next == 0, cache.width);
+  }
+  while (cache.next < cache.paragraphs.size() && cache.paragraphs[cache.next].done) ++cache.next;
+  return cache.next < cache.paragraphs.size();
 }
 
 // Paints the glyphs of `layout` at `pos` that fall inside the area's clip
@@ -118,6 +127,7 @@ void paint_visible(const ui::Area& area, const ui::TextLayout& layout, Vec2 pos)
   constexpr float kMargin = 64;
   const float top = area.clip().top() - pos.y - kMargin;
   const float bottom = area.clip().bottom() - pos.y + kMargin;
+  if (layout.size.y < top || bottom < 0) return;
   const auto& glyphs = layout.glyphs;
   const auto first = std::ranges::partition_point(
       glyphs, [&](const ui::LaidGlyph& g) { return g.rect.max.y < top; });
@@ -147,35 +157,43 @@ Rect banner(App& app, ui::Area& area, Rect page, const ArticleInput& input) {
   return row;
 }
 
-void title_block(ui::Area& area, Rect page, Rect row, const NewsItem& item, float text_width) {
-  const ui::TextLayout title = layout_run(area, ui::to_upper(item.title), display(56), Palette::text,
-                                          1.2f, text_width, 3);
-  const Vec2 at{page.left() + kTextLeft, row.bottom() - 26 - title.size.y};
+ArticleHead title_block(ui::Area& area, Rect page, Rect row, const NewsItem& item) {
+  const ArticleHead head = article_head(area.ui().fonts(), page, row, item.title);
   const ui::Painter p = area.painter();
-  if (!title.empty()) {
-    p.text(at + Vec2{2, 3}, title, kTitleShadow);
-    p.text(at, title);
+  if (!head.title.empty()) {
+    p.text(head.title_at + Vec2{2, 3}, head.title, kTitleShadow);
+    p.text(head.title_at, head.title);
   }
   const std::string label = tag_label(item.category);
-  const Rect tag = pill(area, label, tag_color(label), true, at.x, at.y - 34);
+  const Rect tag = pill(area, label, tag_color(label), true, head.tag.x, head.tag.y);
   if (!item.date.empty()) {
-    paint_text(area, format_date(item.date), cond(13), Palette::muted, 1, tag.right() + 12, at.y - 31,
-               300, 1.2f);
+    paint_text(area, format_date(item.date), cond(13), Palette::muted, 1, tag.right() + 12,
+               head.tag.y + 3, 300, 1.2f);
   }
+  return head;
 }
 
 void paragraphs(ui::Area& area, Rect page, const ArticleInput& input, float text_width) {
   ui::Ui& ui = area.ui();
   ParagraphCache& cache = paragraph_cache(ui, input.index, text_width, input.item);
   const Rect clip = area.clip();
-  for (std::size_t i = 0; i < cache.texts.size(); ++i) {
+  const auto frame_until = std::chrono::steady_clock::now() + kFrameBudget;
+  for (std::size_t i = 0; i < cache.paragraphs.size(); ++i) {
+    SlicedText& p = cache.paragraphs[i];
     const float top = area.cursor().y;
-    float height = cache.layouts[i] ? cache.layouts[i]->size.y : estimated_height(cache, i);
-    if (top <= clip.bottom() && top + height >= clip.top()) height = laid_out(ui, cache, i).size.y;
-    const Rect row = area.allocate({page.width(), height + kParagraphGap});
-    if (cache.layouts[i]) paint_visible(area, *cache.layouts[i], {row.left() + kTextLeft, row.top()});
+    // The part in view is laid out now: the slices from the paragraph's
+    // start down to the view's bottom.
+    if (top <= clip.bottom() && top + paragraph_height(cache, i) >= clip.top()) {
+      while (!p.done && top + p.height <= clip.bottom() &&
+             std::chrono::steady_clock::now() < frame_until)
+        lay_out_slice(ui, p, i == 0, cache.width);
+    }
+    const Rect row = area.allocate({page.width(), paragraph_height(cache, i) + kParagraphGap});
+    for (const TextSlice& slice : p.slices)
+      paint_visible(area, slice.layout, {row.left() + kTextLeft, row.top() + slice.top});
   }
-  if (lay_out_more(ui, cache, kLayoutBudget)) ui.request_repaint();
+  const auto until = std::min(std::chrono::steady_clock::now() + kLayoutBudget, frame_until);
+  if (lay_out_more(ui, cache, until)) ui.request_repaint();
 }
 
 void more_news_cards(App& app, ui::Area& area, Rect page, const ArticleInput& input) {
@@ -204,18 +222,17 @@ void more_news_cards(App& app, ui::Area& area, Rect page, const ArticleInput& in
 
 void forget_article_layouts(ui::Ui& ui) {
   auto& cache = ui.memory<ParagraphCache>(paragraph_cache_id());
-  if (!cache.texts.empty()) cache = {};
+  if (!cache.paragraphs.empty()) cache = {};
 }
 
 void article_body(ui::Area& area, ui::Rect page, App& app, const ArticleInput& input) {
   const Rect row = banner(app, area, page, input);
-  if (action_button(area, Rect::from_size({page.left() + kInset, row.top() + 22}, {150, 36}),
-                    ui::make_id("article-back"), "BACK TO NEWS", 13.5f, kBackIcon,
+  const ArticleHead head = title_block(area, page, row, input.item);
+  if (action_button(area, head.back, ui::make_id("article-back"), "BACK TO NEWS", 13.5f, kBackIcon,
                     ButtonStyle::Secondary, true)
           .clicked)
     app.open_article.reset();
   const float text_width = std::max(std::min(page.width() - 2 * kInset, kTextMaxWidth), 10.0f);
-  title_block(area, page, row, input.item, text_width);
   area.add_space(8);
   paragraphs(area, page, input, text_width);
   if (has_link(input.item.url)) {

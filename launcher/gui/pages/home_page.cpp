@@ -12,6 +12,7 @@
 #include "launcher/gui/chrome/buttons.hpp"
 #include "launcher/gui/chrome/format.hpp"
 #include "launcher/gui/chrome/paint_helpers.hpp"
+#include "launcher/gui/pages/banner_blocks.hpp"
 #include "launcher/gui/pages/home_rules.hpp"
 #include "launcher/gui/pages/news_cards.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
@@ -25,8 +26,6 @@ namespace {
 
 // The page's numbers.
 constexpr float kInset = 36;
-constexpr float kBlockLeft = 44;
-constexpr float kTextMaxWidth = 600;
 constexpr Color kShadeLeft = Color::premultiplied(11, 10, 9, 224);
 constexpr Color kShadeMid = Color::premultiplied(7, 6, 6, 140);
 constexpr Color kShadeRight = Color::premultiplied(4, 3, 3, 77);
@@ -92,41 +91,23 @@ void banner_picture(App& app, ui::Area& area, Rect banner, const BannerTexts& te
 void banner_block(App& app, ui::Area& area, Rect page, Rect banner, const HomeInput& input,
                   const FrameSnapshot& snapshot, float panel_width) {
   const BannerTexts texts = banner_texts(input.hero);
-  const float tw = std::max(std::min(page.width() - 72 - panel_width - 40, kTextMaxWidth), 10.0f);
-  const ui::TextLayout headline = layout_run(area, ui::to_upper(texts.headline),
-                                             display(home_headline_size(tw)), Palette::text, 1.5f, tw, 2);
-  ui::TextFormat pitch_format = text_format(body(16.5f), Palette::muted);
-  pitch_format.line_height = 24;
-  const ui::TextLayout pitch = ui::layout_text(area.ui().fonts(), texts.pitch, pitch_format,
-                                               {.max_width = tw, .max_rows = 3});
-  const bool has_pitch = !texts.pitch.empty();
-  const float block = headline.size.y + 38 + (has_pitch ? pitch.size.y + 22 : 0) + 46;
-  const float y = std::max(banner.bottom() - 44 - block, banner.top() + 28);
-  const float x = page.left() + kBlockLeft;
+  const HomeBannerBlock b = home_banner_block(area.ui().fonts(), page, banner, texts, panel_width);
   if (snapshot.manifest) {
     pill(area, fmt::format("VERSION {} OUT NOW", snapshot.manifest->version), Palette::accent, true,
-         x, y);
+         b.pill.x, b.pill.y);
   }
   const ui::Painter p = area.painter();
-  const Vec2 at{x, y + 30};
-  if (!headline.empty()) {
-    p.text(at + Vec2{2, 3}, headline, kHeadlineShadow);
-    p.text(at, headline);
+  if (!b.headline.empty()) {
+    p.text(b.headline_at + Vec2{2, 3}, b.headline, kHeadlineShadow);
+    p.text(b.headline_at, b.headline);
   }
-  float c = at.y + headline.size.y + 20;
-  if (has_pitch) {
-    const float top = at.y + headline.size.y + 8;
-    if (!pitch.empty()) p.text({x, top}, pitch);
-    c = top + pitch.size.y + 22;
-  }
-  const Rect cta = Rect::from_size({x, c}, {230, 46});
-  if (action_button(area, cta, ui::make_id("home-cta"), ui::to_upper(texts.button_label), 15.5f,
-                    kArrowIcon, ButtonStyle::Primary, true)
+  if (b.has_pitch && !b.pitch.empty()) p.text(b.pitch_at, b.pitch);
+  if (action_button(area, b.call_to_action, ui::make_id("home-cta"), ui::to_upper(texts.button_label),
+                    15.5f, kArrowIcon, ButtonStyle::Primary, true)
           .clicked)
     follow(app, banner_action(texts.button_url, input.featured, input.news), input.news);
-  if (action_button(area, Rect::from_size({cta.right() + 12, c}, {150, 46}),
-                    ui::make_id("home-all-news"), "ALL NEWS", 15, kNewsIcon, ButtonStyle::Secondary,
-                    true)
+  if (action_button(area, b.all_news, ui::make_id("home-all-news"), "ALL NEWS", 15, kNewsIcon,
+                    ButtonStyle::Secondary, true)
           .clicked)
     show_page(page_switch_of(app), Page::News);
 }

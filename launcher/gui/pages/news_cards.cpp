@@ -48,7 +48,7 @@ void card_texts(const ui::Area& area, Rect card, const NewsItem& item, float pic
   y += paint_text(area, item.title, strong(17), title, 2, left, y, width, 0).y + 5;
   const float room = card.bottom() - y;
   if (room > 20) {
-    paint_text(area, news_summary(item), body(13.5f), Palette::subtle, room > 44 ? 2 : 1, left, y,
+    paint_text(area, summary_preview(item), body(13.5f), Palette::subtle, room > 44 ? 2 : 1, left, y,
                width, 0);
   }
 }

@@ -9,7 +9,9 @@
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/chrome/format.hpp"
 #include "launcher/gui/chrome/paint_helpers.hpp"
+#include "launcher/gui/pages/flow_rows.hpp"
 #include "launcher/gui/pages/news_cards.hpp"
+#include "launcher/gui/pages/news_page.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
 #include "launcher/gui/toolkit/upper_case.hpp"
 
@@ -24,7 +26,8 @@ constexpr std::string_view kTitle = "NEWS";
 constexpr std::string_view kSubtitle = "Updates, events and dispatches from the county.";
 
 constexpr float kChipHeight = 30;
-constexpr float kChipGap = 8;
+constexpr float kChipGap = 8;  // between chips and between rows of them
+constexpr float kChipSpaceAfter = 36;
 constexpr float kChipPadding = 26;
 constexpr float kChipTextMax = 300;
 constexpr float kChipRoomKept = 260;  // the header's title side, left free of chips
@@ -82,26 +85,8 @@ void chip(App& app, ui::Area& area, Rect rect, const TagChip& chip) {
   if (r.clicked) app.news_filter = chip.value;
 }
 
-// The chip row: inside the header on the right when it fits beside the
-// title, else under the header (true: the page needs the space after it).
-bool chips(App& app, ui::Area& area, Rect page, Rect header_row, const std::vector<TagChip>& all) {
-  if (all.empty()) return false;
-  std::vector<float> widths;
-  float total = 0;
-  for (const TagChip& c : all) {
-    widths.push_back(layout_run(area, c.text, cond(13), Palette::text, 1.2f, kChipTextMax, 1).size.x +
-                     kChipPadding);
-    total += widths.back();
-  }
-  total += kChipGap * static_cast<float>(all.size() - 1);
-  const bool inside = total < page.width() - 2 * kInset - kChipRoomKept;
-  float x = inside ? page.right() - kInset - total : page.left() + kInset;
-  const float top = inside ? header_row.top() + 44 : header_row.bottom() - 8;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    chip(app, area, Rect::from_size({x, top}, {widths[i], kChipHeight}), all[i]);
-    x += widths[i] + kChipGap;
-  }
-  return !inside;
+void chips(App& app, ui::Area& area, const ChipPlaces& places, const std::vector<TagChip>& all) {
+  for (std::size_t i = 0; i < all.size(); ++i) chip(app, area, places.rects[i], all[i]);
 }
 
 void featured_banner(App& app, ui::Area& area, Rect row, const NewsItem& item, std::size_t index) {
@@ -177,6 +162,44 @@ void grid(App& app, ui::Area& area, Rect page, const std::vector<NewsItem>& news
 
 }  // namespace
 
+ChipPlaces tag_chip_places(ui::Fonts& fonts, ui::Rect page, ui::Rect header_row,
+                           std::span<const TagChip> chips) {
+  ChipPlaces places;
+  if (chips.empty()) return places;
+  const ui::TextFormat format = text_format(cond(13), Palette::text, 1.2f);
+  std::vector<float> widths;
+  widths.reserve(chips.size());
+  float total = 0;
+  for (const TagChip& c : chips) {
+    widths.push_back(
+        ui::layout_text(fonts, c.text, format, {.max_width = kChipTextMax, .max_rows = 1}).size.x +
+        kChipPadding);
+    total += widths.back();
+  }
+  total += kChipGap * static_cast<float>(chips.size() - 1);
+  const float inner = page.width() - 2 * kInset;
+  if (total < inner - kChipRoomKept) {
+    float x = page.right() - kInset - total;
+    for (const float w : widths) {
+      places.rects.push_back(Rect::from_size({x, header_row.top() + 44}, {w, kChipHeight}));
+      x += w + kChipGap;
+    }
+    return places;
+  }
+  const std::vector<FlowRow> rows = flow_rows(widths, kChipGap, inner);
+  float top = header_row.bottom() - 8;
+  for (const FlowRow& row : rows) {
+    float x = page.left() + kInset;
+    for (std::size_t i = row.first; i < row.end; ++i) {
+      places.rects.push_back(Rect::from_size({x, top}, {widths[i], kChipHeight}));
+      x += widths[i] + kChipGap;
+    }
+    top += kChipHeight + kChipGap;
+  }
+  places.space_after = kChipSpaceAfter + static_cast<float>(rows.size() - 1) * (kChipHeight + kChipGap);
+  return places;
+}
+
 void news_body(ui::Area& area, ui::Rect page, App& app, const NewsInput& input,
                const FrameSnapshot& snapshot) {
   forget_article_layouts(area.ui());
@@ -184,7 +207,10 @@ void news_body(ui::Area& area, ui::Rect page, App& app, const NewsInput& input,
   const Rect header_row = area.allocate({page.width(), kHeaderHeight});
   header(area, header_row);
   const std::vector<std::string> labels = tag_labels(news);
-  if (chips(app, area, page, header_row, tag_chips(labels))) area.add_space(36);
+  const std::vector<TagChip> all_chips = tag_chips(labels);
+  const ChipPlaces places = tag_chip_places(area.ui().fonts(), page, header_row, all_chips);
+  chips(app, area, places, all_chips);
+  area.add_space(places.space_after);
 
   const std::vector<std::size_t> shown = shown_news(labels, app.news_filter);
   if (shown.empty()) {

@@ -70,6 +70,9 @@ constexpr std::array<Column, 6> kColumns{{
     {"PING", 0.82f},
 }};
 enum ColumnIndex { kStar, kWorld, kLocation, kActivity, kPlayers, kPing };
+constexpr float kColumnGap = 0.01f;  // of the table width, between a text and the next column
+constexpr float kPlayersWidth = 120;
+constexpr float kPingWidth = 100;
 
 // The table's geometry for one page width.
 struct Table {
@@ -78,6 +81,12 @@ struct Table {
   float origin;  // X
   float column(int i) const { return origin + kColumns[static_cast<std::size_t>(i)].share * width; }
   float right() const { return left + width; }
+  // The width a column's text is cut to.
+  float text_width(int i) const {
+    if (i == kPlayers) return kPlayersWidth;
+    if (i == kPing) return kPingWidth;
+    return column(i + 1) - column(i) - kColumnGap * width;
+  }
   float bar_length() const { return std::min(0.13f * width, kBarMax); }
 };
 
@@ -137,10 +146,10 @@ void status_cells(ui::Area& area, const Table& table, float cy, const WorldStatu
     p.rect_filled({{players_x, cy + 6}, {players_x + bar_share(fill) * length, cy + 10}},
                   Corners::same(2), load_color(fill));
     paint_text(area, group_thousands(on->players), strong(15), Palette::text, 1, players_x, cy - 15,
-               120, 0);
+               table.text_width(kPlayers), 0);
     p.circle_filled({ping_x + 4, cy}, 4, latency_color(on->ping_ms));
     paint_text(area, fmt::format("{} ms", on->ping_ms), body(14.5f), Palette::muted, 0, ping_x + 14,
-               cy - 9, 100, 0);
+               cy - 9, table.text_width(kPing), 0);
   } else if (std::holds_alternative<WorldStatus::Offline>(status.state)) {
     paint_text(area, "OFFLINE", cond(14), Palette::bad, 0, players_x, cy - 9, 120, 1.2f);
     paint_text(area, "-", body(14.5f), Palette::dim, 0, ping_x, cy - 9, 100, 0);
@@ -179,12 +188,12 @@ bool world_row(ui::Area& area, const Table& table, float page_width, const World
       paint_text(area, row.caption, cond(12.5f), Palette::subtle, 1, world_x, cy - 19, 200, 1.2f);
   if (row.selected)
     pill(area, "SELECTED", Palette::accent, true, world_x + caption.x + 10, cy - 22);
-  paint_text(area, row.name, strong(16.5f), Palette::text, 1, world_x, cy - 3, 0.27f * table.width,
-             0);
+  paint_text(area, row.name, strong(16.5f), Palette::text, 1, world_x, cy - 3,
+             table.text_width(kWorld), 0);
   paint_text(area, row.location, body(14.5f), Palette::muted, 1, table.column(kLocation), cy - 9,
-             0.12f * table.width, 0);
+             table.text_width(kLocation), 0);
   paint_text(area, row.activity, body(14.5f), row.activity_color, 1, table.column(kActivity),
-             cy - 9, 0.18f * table.width, 0);
+             cy - 9, table.text_width(kActivity), 0);
   status_cells(area, table, cy, status, clock);
 
   if (t > 0.05f && !row.selected) {
@@ -245,6 +254,12 @@ Color load_color(float fill) {
 
 float bar_share(float fill) {
   return std::max(fill, 0.02f);
+}
+
+WorldColumnPlace world_column_place(ui::Rect page, WorldColumn column) {
+  const Table table = table_for(page);
+  const int i = static_cast<int>(column);
+  return {table.column(i), table.text_width(i)};
 }
 
 void choose_world_row(Settings& settings, std::uint16_t id) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/gui/chrome/palette.hpp"
+#include "launcher/gui/toolkit/geometry.hpp"
 #include "launcher/manifest.hpp"
 #include "launcher/paths.hpp"
 #include "tarn_shared/protocol/world_status.hpp"
@@ -43,6 +44,18 @@ float player_fill(std::uint32_t players, std::uint32_t capacity);
 Color load_color(float fill);
 // The painted share of the bar: a sliver of 2 % at least.
 float bar_share(float fill);
+
+// The table's columns, left to right.
+enum class WorldColumn { Star, World, Location, Activity, Players, Ping };
+// Where a column's texts go in the table of a page: its left edge and the
+// width they are cut to. The world, location and activity texts stop 1 % of
+// the table's width short of the next column; the players and ping figures
+// take 120 and 100 points.
+struct WorldColumnPlace {
+  float left = 0;
+  float width = 0;
+};
+WorldColumnPlace world_column_place(ui::Rect page, WorldColumn column);
 
 // A click on a row: the settings name that world and are written at once.
 void choose_world_row(Settings& settings, std::uint16_t id);

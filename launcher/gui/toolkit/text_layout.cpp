@@ -15,6 +15,7 @@ struct Item {
   float scale = 1;
   float advance = 0;
   std::uint16_t section = 0;
+  std::size_t offset = 0;  // of its code point in the sections' texts
   bool space = false;
   bool newline = false;
 };
@@ -69,14 +70,18 @@ struct Flow {
 
 std::vector<Item> itemize(const Flow& flow) {
   std::vector<Item> items;
+  std::size_t base = 0;
   for (std::uint16_t s = 0; s < flow.sections.size(); ++s) {
     std::string_view text = flow.sections[s].text;
     for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t at = pos;
       char32_t cp = next_code_point(text, pos);
       // Invisible characters take no room, not even letter spacing.
       if (cp == '\r' || invisible_code_point(cp)) continue;
       items.push_back(flow.make(cp, s));
+      items.back().offset = base + at;
     }
+    base += text.size();
   }
   return items;
 }
@@ -150,9 +155,14 @@ void elide(const Flow& flow, const std::vector<Item>& items, Row& row, float max
   row.items.push_back(dots);
 }
 
-void place(const Flow& flow, const std::vector<Row>& rows, TextLayout& out) {
+void place(const Flow& flow, const std::vector<Item>& items, const std::vector<Row>& rows,
+           TextLayout& out) {
+  std::size_t text_size = 0;
+  for (const TextSection& s : flow.sections) text_size += s.text.size();
   float y = 0;
   for (const Row& row : rows) {
+    out.row_offsets.push_back(row.begin < items.size() ? items[row.begin].offset : text_size);
+    out.row_first_glyphs.push_back(out.glyphs.size());
     float row_h = row.items.empty() ? flow.section_height(0) : 0;
     for (const Item& it : row.items) row_h = std::max(row_h, flow.section_height(it.section));
     float x = 0;
@@ -221,7 +231,7 @@ TextLayout layout_text(Fonts& fonts, std::span<const TextSection> sections, cons
     elide(flow, items, rows.back(), max_width);
     out.elided = true;
   }
-  place(flow, rows, out);
+  place(flow, items, rows, out);
   return out;
 }
 

@@ -55,6 +55,12 @@ struct TextLayout {
   std::vector<LaidGlyph> glyphs;
   std::vector<Color> colors;  // one per section
   std::vector<float> row_widths;
+  // Where each row starts: a byte offset into the sections' texts taken one
+  // after another, and the index of its first glyph. A long text can be laid
+  // out a slice at a time from the start of a slice's last row, which the
+  // end of the slice may have cut short.
+  std::vector<std::size_t> row_offsets;
+  std::vector<std::size_t> row_first_glyphs;
   Vec2 size;
   bool elided = false;
 
