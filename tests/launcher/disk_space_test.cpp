@@ -173,11 +173,14 @@ std::string update_unknown_size(DiskSpace& t, const fs::path& root, bool content
 }
 
 // Files that deflate to almost nothing but take `megabytes` unpacked.
+// The megabytes come in 16 KiB files: the unpack workers are still writing
+// when the first file's progress arrives, so a disk filled at that moment
+// is met by the unpacking, not by the record written after it.
 void write_roomy_package(const fs::path& package, int megabytes) {
   ZipBuilder zip;
   zip.app("Q.app");
-  for (int i = 0; i < megabytes; ++i)
-    zip.file(fmt::format("Q.app/Contents/Resources/zeros{}", i), std::string(1 << 20, '\0'));
+  for (int i = 0; i < megabytes * 64; ++i)
+    zip.file(fmt::format("Q.app/Contents/Resources/zeros{}", i), std::string(16 << 10, '\0'));
   zip.write(package);
 }
 
