@@ -223,14 +223,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A file an earlier run wrote with whatever the service sent (megabytes of
 // name, e-mail and mode name) is read with each text cut to what it may
-// hold, and written back small.
+// hold, and written back small. The file stays under its own size limit, so
+// the texts are cut, not the whole file refused.
 TEST_F(BookTest, OverLongTextsOfAnEarlierRunAreCutOnLoad) {
-  const std::string flood(300'000, 'w');
+  const std::string flood(150'000, 'w');
   Summary huge = account("acc-1", flood);
   huge.email = huge.mode = huge.mode_name = flood;
   huge.banned = flood;
   write_file(file(), accounts_file_text(File{{{huge, false, 5}}, "acc-1"}));
-  ASSERT_GT(fs::file_size(file()), 1'500'000u);
+  ASSERT_GT(fs::file_size(file()), 700'000u);
 
   AccountBook book = load();
   ASSERT_EQ(ids(book), std::vector<std::string>{"acc-1"});
