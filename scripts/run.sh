@@ -11,6 +11,11 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
 
 build="$here/build/release"
+if [ ! -f "$build/build.ninja" ]; then
+  echo "First build of the launcher and the demo release: about 15 minutes of CPU time"
+  echo "(2 to 3 minutes on 8 free cores, longer on fewer);"
+  echo "later runs only rebuild what changed."
+fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_TESTS=OFF >/dev/null
 cmake --build "$build" --target quellmoor-launcher demo-release
 launcher="$build/launcher/quellmoor-launcher"
@@ -70,13 +75,16 @@ echo
 echo "--- game log ($game_log)"
 cat "$game_log"
 
-# With a display (or under Xvfb), the window opens against the same release
-# and the same install; the script goes on when it is closed. With
+# With a display, the window opens against the same release and the same
+# install; the script goes on when it is closed. With
 # QUELL_DEMO_SCREENSHOT=<file.png> the window stays hidden, saves a picture
-# of itself there and closes on its own.
+# of itself there and closes on its own: the way to run under Xvfb, where
+# nobody could close it.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo
-  echo "No display: the window is not opened (run under xvfb-run, or on a desktop, to see it)."
+  echo "No display: the window is not opened. On a desktop it opens; without one, run"
+  echo "  QUELL_DEMO_SCREENSHOT=/tmp/quellmoor.png xvfb-run -a bash scripts/run.sh"
+  echo "to save a picture of it (a window on a virtual display can't be closed)."
   exit 0
 fi
 window_args=(--manifest "$manifest" --install-dir "$root")
