@@ -306,7 +306,7 @@ TEST_F(PictureFetch, ResolvesRelativeReferencesAndReadsLocalFiles) {
   test::write_file(temp / "padded.png", padded);
   auto too_long = load_picture("", cache, (temp / "padded.png").string());
   ASSERT_FALSE(too_long);
-  EXPECT_TRUE(too_long.error().starts_with("larger than 12582912 bytes")) << too_long.error();
+  EXPECT_NE(too_long.error().find("larger than 12 MiB"), std::string::npos) << too_long.error();
   // Only the web picture went into the disk cache.
   EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
 }
