@@ -1,6 +1,6 @@
 // The launcher's dark theme and text styles, and their mapping onto Dear
 // ImGui's style (which the toolkit's text edits and the window root use).
-// Colours are premultiplied, as the Parts write them.
+// Colours are premultiplied, as the palette writes them.
 #pragma once
 
 #include "launcher/gui/toolkit/color.hpp"
@@ -16,7 +16,7 @@ struct Stroke {
   ui::Color color;
 };
 
-// The Parts' changes to the toolkit's dark theme; everything else stays as
+// The launcher's changes to the toolkit's dark theme; everything else stays as
 // the dark theme has it. Widget fills stand for both the fill and the weak
 // fill.
 struct Theme {

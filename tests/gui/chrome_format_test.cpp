@@ -10,7 +10,7 @@ namespace quell::gui {
 namespace {
 
 TEST(Colors, OpacityAndMixingRoundAsThePalettesTranslucentColoursNeedThem) {
-  // The Parts write these premultiplied bytes next to their rules.
+  // The palette gives these premultiplied bytes beside its rules.
   EXPECT_EQ(Palette::accent.scaled(0.1f), (Color{23, 10, 4, 26}));
   EXPECT_EQ(Palette::accent.scaled(0.25f), (Color{58, 25, 10, 64}));
   EXPECT_EQ(Palette::warn.scaled(0.35f), (Color{78, 59, 23, 89}));

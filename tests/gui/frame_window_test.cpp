@@ -85,7 +85,7 @@ struct ShotCase {
 
 class FrameScreens : public ::testing::TestWithParam<ShotCase> {};
 
-TEST_P(FrameScreens, RegionsSitWhereThePartPutsThem) {
+TEST_P(FrameScreens, RegionsSitWhereTheLayoutPutsThem) {
   const ShotCase c = GetParam();
   Scene scene({c.width, c.height});
   ASSERT_TRUE(scene);

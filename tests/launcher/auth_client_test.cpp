@@ -125,7 +125,7 @@ std::string huge_body() {
 
 class AuthFailure : public WithLog, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(AuthFailure, GivesThePartsMessageAndStatus) {
+TEST_P(AuthFailure, GivesItsMessageAndStatus) {
   const FailureCase& c = GetParam();
   HttpServer server;
   const std::string body = c.body == kHugeBody ? huge_body() : c.body;

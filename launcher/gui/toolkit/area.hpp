@@ -1,5 +1,4 @@
-// An area: a region of the window that screens lay out and paint in (the
-// Parts' "toolkit area"). It has a rectangle, a layer, a clip rectangle, an
+// An area: a region of the window that screens lay out and paint in. It has a rectangle, a layer, a clip rectangle, an
 // opacity that everything inside it takes, an enabled flag, and a layout
 // cursor: allocate() takes the next cell and leaves the item spacing after
 // it; add_space() adds empty space.

@@ -1,4 +1,4 @@
-// The toolkit's colour: 8-bit RGBA with premultiplied alpha, the Parts'
+// The toolkit's colour: 8-bit RGBA with premultiplied alpha, the launcher's
 // convention. Conversion to what the renderer blends (straight alpha) happens
 // once, inside the painter.
 #pragma once
@@ -15,7 +15,7 @@ struct Color {
 
   // An opaque colour.
   static constexpr Color rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r, g, b, 255}; }
-  // A colour given by its premultiplied bytes, as the Parts write them.
+  // A colour given by its premultiplied bytes, as the palette writes them.
   static constexpr Color premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     return {r, g, b, a};
   }

@@ -39,7 +39,7 @@ struct FontId {
 };
 
 namespace assets_font {
-// The embedded font files, by the Parts' font keys.
+// The embedded font files, by the launcher's font keys.
 std::span<const unsigned char> barlow();
 std::span<const unsigned char> barlow_semi();
 std::span<const unsigned char> barlow_cond();
