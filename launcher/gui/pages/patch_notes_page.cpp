@@ -198,7 +198,7 @@ InstallButtons install_buttons(const FrameSnapshot& snapshot) {
   MaintenanceFacts facts;
   facts.busy = snapshot.busy;
   facts.installed = snapshot.install.has_value();
-  facts.has_manifest = snapshot.manifest.has_value();
+  facts.has_manifest = (snapshot.manifest != nullptr);
   facts.platform_build = snapshot.platform_build;
   return {maintenance_enabled(MaintenanceAction::Verify, facts),
           maintenance_enabled(MaintenanceAction::CheckForUpdates, facts)};

@@ -40,7 +40,7 @@ constexpr Color kRemoveHover = rgb(70, 40, 34);
 constexpr auto kMinute = std::chrono::seconds(60);
 
 const Manifest* manifest_of(const FrameSnapshot& s) {
-  return s.manifest ? &*s.manifest : nullptr;
+  return s.manifest.get();
 }
 
 // The store's address when the manifest gives one that is not blank.

@@ -28,7 +28,7 @@ std::optional<std::string> running_games_text(std::span<const RunningGame> runni
 
 std::string action_status_text(const PrimaryAction& action, const FrameSnapshot& s,
                                const StatusInputs& in) {
-  const Manifest* manifest = s.manifest ? &*s.manifest : nullptr;
+  const Manifest* manifest = s.manifest.get();
   const std::string version = manifest ? manifest->version : "";
   switch (action.kind) {
     case ActionKind::Install:
