@@ -38,4 +38,9 @@ std::string_view trim_ascii_space(std::string_view s);
 // True when all of `s` is well-formed UTF-8.
 bool valid_utf8(std::string_view s);
 
+// The first `max_chars` characters of `s` (all of it when shorter), cut at
+// a character boundary. A byte that starts no well-formed character counts
+// as one character of its own. Reads no further than the cut.
+std::string_view utf8_prefix(std::string_view s, std::size_t max_chars);
+
 }  // namespace tarn_shared

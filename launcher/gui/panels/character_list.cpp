@@ -90,7 +90,7 @@ std::optional<CharacterAction> paint_row_text(App& app, ui::Area& area, Rect row
   const float y = row.top();
   const Summary& account = saved.account;
   const Color name_color = saved.signed_out ? Palette::muted : Palette::text;
-  const Vec2 name = paint_text(area, ui::to_upper(account.name), cond(16), name_color, 1,
+  const Vec2 name = paint_text(area, ui::to_upper(row_text(account.name)), cond(16), name_color, 1,
                                left + 68, y + 8, 170, 1);
   const float pill_left = left + 68 + name.x + 10;
   const Rect chip = account.member

@@ -61,7 +61,9 @@ JobOutcome check_body(const std::string& source, const fs::path& root, SharedCel
     published = share_manifest(std::move(fetched->manifest));
   } else {
     log_line(fmt::format("manifest: {}", fetched.error()));
-    cached = load_manifest_cache(root);
+    // The cache is only wanted when no manifest is held: reading a large
+    // one again would double what the start-up holds.
+    if (!shared.lock()->manifest) cached = load_manifest_cache(root);
   }
 
   auto state = shared.lock();
