@@ -148,7 +148,7 @@ Rect banner(App& app, ui::Area& area, Rect page, const ArticleInput& input) {
 }
 
 void title_block(ui::Area& area, Rect page, Rect row, const NewsItem& item, float text_width) {
-  const ui::TextLayout title = layout_run(area, ui::to_upper(item.title), display(56), Palette::text,
+  const ui::TextLayout title = layout_run(area, ui::to_upper(row_text(item.title, 3 * kRowTextChars)), display(56), Palette::text,
                                           1.2f, text_width, 3);
   const Vec2 at{page.left() + kTextLeft, row.bottom() - 26 - title.size.y};
   const ui::Painter p = area.painter();
