@@ -96,6 +96,9 @@ struct Bench {
   test::TempDir home;
   test::ScopedLog log{home.path()};
   std::unique_ptr<gui::App> app;
+  // Changed in place between the runs below (a bench's liberty: the
+  // window never changes a manifest once it is shared).
+  std::shared_ptr<Manifest> manifest = std::make_shared<Manifest>();
   gui::FrameSnapshot snapshot;
   std::unique_ptr<gui::ui::WindowShell> shell;
   gui::ui::Rect page = kPage;
@@ -112,8 +115,8 @@ struct Bench {
     auto opened = gui::ui::WindowShell::open(window);
     if (!opened) throw std::runtime_error(opened.error());
     shell = std::move(*opened);
-    snapshot.manifest = Manifest{};
-    snapshot.manifest->version = "1.0.0";
+    manifest->version = "1.0.0";
+    snapshot.manifest = manifest;
     snapshot.check_done = snapshot.online = true;
   }
 
@@ -167,7 +170,7 @@ void report(const char* what, Timing t) {
 
 int main() {
   Bench b;
-  std::vector<NewsItem>& news = b.snapshot.manifest->news;
+  std::vector<NewsItem>& news = b.manifest->news;
   for (std::size_t i = 0; i < 10'000; ++i) news.push_back(entry(i));
 
   b.app->page = gui::Page::News;

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quell {
@@ -72,6 +74,15 @@ struct Manifest {
   std::vector<WorldEntry> worlds;
   bool operator==(const Manifest&) const = default;
 };
+
+// A published manifest: one read-only value shared by every reader (the
+// window's state, each frame, the jobs). Whoever has a newer manifest makes
+// a new value; nobody changes one that is shared.
+using SharedManifest = std::shared_ptr<const Manifest>;
+
+inline SharedManifest share_manifest(Manifest manifest) {
+  return std::make_shared<const Manifest>(std::move(manifest));
+}
 
 // Reads and validates a manifest's text; the error is a finished message.
 std::expected<Manifest, std::string> parse_manifest(std::string_view text);

@@ -19,6 +19,7 @@
 #include "launcher/cli.hpp"
 #include "launcher/gui/work/account_jobs.hpp"
 #include "launcher/gui/frame_layout.hpp"
+#include "launcher/gui/manifest_facts.hpp"
 #include "launcher/gui/work/image_cache.hpp"
 #include "launcher/gui/work/install_jobs.hpp"
 #include "launcher/gui/pages/page.hpp"
@@ -75,6 +76,7 @@ struct App {
   bool characters_open = false;
   bool startup_refresh_done = false;
   std::optional<ResizeDrag> window_frame;  // the resize drag of the frame
+  ManifestFactsCache manifest_facts;       // of the manifest the frames last saw
 
   App(std::string manifest_source, std::shared_ptr<Repainter> repainter);
 };

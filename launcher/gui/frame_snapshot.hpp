@@ -15,7 +15,7 @@ namespace quell::gui {
 struct FrameSnapshot {
   // Copies of the shared state.
   std::string status;
-  std::optional<Manifest> manifest;
+  SharedManifest manifest;  // the shared value itself: never copied per frame
   std::optional<InstallRecord> install;
   std::optional<Progress> progress;
   tarn_shared::protocol::WorldStatusMap worlds;

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 constexpr auto GAME_POLL = 500ms;
 
 const Manifest* manifest_of(const FrameSnapshot& s) {
-  return s.manifest ? &*s.manifest : nullptr;
+  return s.manifest.get();
 }
 
 std::optional<std::string> service_address(const App& app, const FrameSnapshot& s) {
@@ -215,8 +215,9 @@ FrameSnapshot copy_shared_state(App& app) {
 FrameSnapshot take_snapshot(App& app) {
   FrameSnapshot s = copy_shared_state(app);
   if (s.manifest) {
-    s.launcher_too_old = launcher_too_old(*s.manifest);
-    s.platform_build = s.manifest->platforms.contains(app.platform);
+    const ManifestFacts& facts = facts_for(app.manifest_facts, s.manifest, app.platform);
+    s.launcher_too_old = facts.launcher_too_old;
+    s.platform_build = facts.platform_build;
     if (s.online && !s.launcher_too_old)
       s.update_needed = needs_update(app.install_root, *s.manifest, app.platform);
   }

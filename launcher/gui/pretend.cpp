@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "launcher/accounts/account_book.hpp"
+#include "launcher/gui/chrome/format.hpp"
 #include "launcher/gui/work/shared_state.hpp"
 
 namespace quell::gui {
@@ -34,7 +35,7 @@ void pretend_worlds(FrameSnapshot& s, bool offline) {
 // A record of the manifest's version: the release counts as installed.
 InstallRecord current_record(const FrameSnapshot& s, std::string_view platform) {
   InstallRecord r;
-  r.version = s.manifest ? s.manifest->version : "";
+  r.version = s.manifest ? row_text(s.manifest->version) : "";
   r.platform = std::string(platform);
   return r;
 }
@@ -81,7 +82,7 @@ void apply_shot_state(FrameSnapshot& s, std::string_view state, std::string_view
   s.platform_build = true;
   pretend_worlds(s, offline);
 
-  const std::string version = s.manifest ? s.manifest->version : "";
+  const std::string_view version = s.manifest ? row_text(s.manifest->version) : "";
   if (state == "install") {
     s.install.reset();
     s.update_needed = true;

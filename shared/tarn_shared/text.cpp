@@ -84,6 +84,19 @@ std::string_view trim_ascii_space(std::string_view s) {
   return s.substr(first, s.find_last_not_of(space) - first + 1);
 }
 
+std::string_view utf8_prefix(std::string_view s, std::size_t max_chars) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < max_chars && at < s.size(); ++n) {
+    if (static_cast<unsigned char>(s[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const auto c = first_code_point(s.substr(at));
+    at += c ? c->length : 1;
+  }
+  return s.substr(0, at);
+}
+
 bool valid_utf8(std::string_view s) {
   std::size_t at = 0;
   while (at < s.size()) {

@@ -45,4 +45,9 @@ bool valid_utf8(std::string_view s);
 // rest. Reads no further than the cut.
 std::string cut_text(std::string_view s, std::size_t max_characters);
 
+// The first `max_chars` characters of `s` (all of it when shorter), cut at
+// a character boundary. A byte that starts no well-formed character counts
+// as one character of its own. Reads no further than the cut.
+std::string_view utf8_prefix(std::string_view s, std::size_t max_chars);
+
 }  // namespace tarn_shared

@@ -30,8 +30,7 @@ TEST(AccountLinks, PresentBlankAndMissingAddresses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    AccountInput input;
-    input.store_url = input.account_url = input.support_url = c.url;
+    const AccountInput input{.store_url = c.url, .account_url = c.url, .support_url = c.url};
     const AccountLinks links = account_links(input);
     for (const LinkControl* l : {&links.store, &links.account, &links.support}) {
       EXPECT_EQ(l->enabled, c.enabled) << l->label;
@@ -52,8 +51,8 @@ TEST(AccountLinks, PresentBlankAndMissingAddresses) {
 }
 
 TEST(AccountLinks, EachAddressOnItsOwn) {
-  AccountInput input;
-  input.account_url = "https://account.example.com/";
+  const std::optional<std::string> account = "https://account.example.com/";
+  const AccountInput input{.account_url = account};
   const AccountLinks links = account_links(input);
   EXPECT_FALSE(links.store.enabled);
   EXPECT_TRUE(links.account.enabled);
@@ -62,8 +61,7 @@ TEST(AccountLinks, EachAddressOnItsOwn) {
 }
 
 TEST(AccountLinks, CommunityLinksInOrderWhateverTheirKind) {
-  AccountInput input;
-  input.socials = {
+  const std::vector<Social> socials = {
       {"Discord", "https://discord.example.com/"},
       {" YouTube ", "https://youtube.example.com/"},
       {"X", "https://x.example.com/"},
@@ -75,7 +73,7 @@ TEST(AccountLinks, CommunityLinksInOrderWhateverTheirKind) {
       {"Forum", "   "},  // a blank address: shown, never opened
       {"\u00DFtadt", ""},
   };
-  const AccountLinks links = account_links(input);
+  const AccountLinks links = account_links({.socials = socials});
   struct Expected {
     char32_t icon;
     const char* label;

@@ -67,7 +67,7 @@ TEST_F(UpdateTest, SnapshotCopiesTheSharedState) {
     s.busy = s.check_done = s.error = true;
     s.progress = Progress{Progress::Stage{"Unpacking", 0.5f}};
     s.worlds[1] = WorldStatus{WorldStatus::Offline{}};
-    s.manifest = release();
+    s.manifest = share_manifest(release());
   });
   const FrameSnapshot s = snapshot();
   EXPECT_EQ(s.status, "Working");
@@ -97,8 +97,9 @@ TEST_P(DerivedFlags, FollowTheManifestAndTheInstall) {
   app_->platform = c.platform;
   app_->shared->with([&](SharedState& s) {
     s.online = c.online;
-    s.manifest = release();
-    s.manifest->min_launcher = c.min_launcher;
+    Manifest m = release();
+    m.min_launcher = c.min_launcher;
+    s.manifest = share_manifest(std::move(m));
   });
   const FrameSnapshot s = snapshot();
   EXPECT_EQ(s.launcher_too_old, c.too_old);
@@ -294,7 +295,7 @@ class LaunchTest : public UpdateTest {
   LaunchTest() {
     const std::string script = fmt::format("#!/bin/sh\nenv > '{}'\n", env_file().string());
     quell::test::write_app_bundle(root() / "game", "Quellmoor.app", "Quellmoor", script);
-    app_->shared->with([](SharedState& s) { s.manifest = release(); });
+    app_->shared->with([](SharedState& s) { s.manifest = share_manifest(release()); });
     app_->auth_url_override = "https://auth.example/api";
   }
   fs::path env_file() const { return home_ / "game-env.txt"; }
@@ -521,8 +522,9 @@ TEST_F(ServiceTest, TheStartupRefreshWaitsForAnAddress) {
   refresh_signed_in_accounts(*app_, snapshot());
   EXPECT_FALSE(app_->startup_refresh_done);
   app_->shared->with([&](SharedState& s) {
-    s.manifest = release();
-    s.manifest->auth_url = service_.base_url();
+    Manifest m = release();
+    m.auth_url = service_.base_url();
+    s.manifest = share_manifest(std::move(m));
   });
   refresh_signed_in_accounts(*app_, snapshot());
   EXPECT_TRUE(app_->startup_refresh_done);

@@ -118,7 +118,7 @@ TEST_F(InstallJobs, OfflineCheckKeepsAManifestAlreadyHeld) {
   save_manifest_cache(root, manifest_json("0.9.0"));
   Manifest held;
   held.version = "1.5.0";
-  shared->lock()->manifest = held;
+  shared->lock()->manifest = share_manifest(held);
   run_check();  // no route: 404
   EXPECT_EQ(state().manifest->version, "1.5.0");
 }

@@ -35,14 +35,13 @@ class NewsPages : public AppTest {
     options.manifest = (home_.path() / "manifest.json").string();
     app_ = make_app(std::move(options));
     app_->page = Page::News;
-    snapshot_.manifest = Manifest{};
-    snapshot_.manifest->version = "1.0.0";
+    manifest_.version = "1.0.0";
     snapshot_.check_done = snapshot_.online = true;
   }
   void TearDown() override {
     if (app_) release_images(app_->images, scene_.ui().textures());
   }
-  std::vector<NewsItem>& news() { return snapshot_.manifest->news; }
+  std::vector<NewsItem>& news() { return manifest_.news; }
 
   void step(ui::Vec2 at, bool down) {
     input_.pointer = at;
@@ -51,6 +50,9 @@ class NewsPages : public AppTest {
     scene_.frame([&](ui::Ui& ui) {
       drain_image_inbox(app_->images, ui.textures());
       ui::Area root(ui, ui.screen());
+      // What the test changed since the last frame comes as a new manifest.
+      if (!snapshot_.manifest || *snapshot_.manifest != manifest_)
+        snapshot_.manifest = share_manifest(manifest_);
       page_body(*app_, root, kPage, snapshot_);
     });
   }
@@ -63,6 +65,7 @@ class NewsPages : public AppTest {
   Scene scene_{{1280, 760}};
   ui::SyntheticInput input_;
   std::unique_ptr<App> app_;
+  Manifest manifest_;
   FrameSnapshot snapshot_;
 };
 
@@ -166,7 +169,7 @@ TEST_F(NewsPages, TheCallToActionOpensTheFeaturedEntryOrFollowsItsLink) {
 
   app_->page = Page::Home;
   app_->open_article.reset();
-  snapshot_.manifest->hero = Hero{std::nullopt, "", "", "", std::string("page:worlds")};
+  manifest_.hero = Hero{std::nullopt, "", "", "", std::string("page:worlds")};
   step({1000, 600}, false);
   // The hero's empty subtitle shows no pitch: the block is shorter and,
   // kept to the banner's bottom, puts the buttons at 312.

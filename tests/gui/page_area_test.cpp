@@ -133,13 +133,14 @@ class PageAreaWindowTest : public AppTest {
 TEST_F(PageAreaWindowTest, AnArticleBeyondAShortenedListClosesOnTheNextFrame) {
   Manifest m;
   m.news = {item("a"), item("b"), item("c")};
-  snapshot_.manifest = m;
+  snapshot_.manifest = share_manifest(m);
   app_->page = Page::News;
   app_->open_article = 2;
   scene_.frame([&](ui::Ui& ui) { draw(ui); });
   EXPECT_EQ(app_->open_article, 2u) << "still in the list";
 
-  snapshot_.manifest->news.resize(2);
+  m.news.resize(2);
+  snapshot_.manifest = share_manifest(m);
   scene_.frame([&](ui::Ui& ui) { draw(ui); });
   EXPECT_EQ(app_->open_article, std::nullopt) << "the list shrank";
 
@@ -160,7 +161,7 @@ TEST_F(PageAreaWindowTest, TheTooOldBannerShowsItsButtonOnlyWithALauncherUrl) {
   const int button_x = 773, button_y = 40, text_x = 200, text_y = 40, banner_x = 600;
   Manifest m;
   m.version = "9.0.0";
-  snapshot_.manifest = m;
+  snapshot_.manifest = share_manifest(m);
   app_->page = Page::PatchNotes;
 
   // The page's own body shows there while the launcher is new enough; the
@@ -182,7 +183,8 @@ TEST_F(PageAreaWindowTest, TheTooOldBannerShowsItsButtonOnlyWithALauncherUrl) {
   for (int x = text_x; x < text_x + 200; ++x) lit += pixel(text_only, x, text_y).r > 150;
   EXPECT_GT(lit, 5) << "the banner's text";
 
-  snapshot_.manifest->launcher_url = "https://play.example/launcher";
+  m.launcher_url = "https://play.example/launcher";
+  snapshot_.manifest = share_manifest(m);
   const auto with_button = settled();
   const Pixel face = pixel(with_button, button_x - 60, button_y + 10);
   EXPECT_GT(face.r, 200) << "the primary button's face";

@@ -48,8 +48,9 @@ class PagesWindowTest : public AppTest {
 TEST_F(PagesWindowTest, ClickingAWorldsRowSavesThatWorld) {
   FrameSnapshot snapshot;
   snapshot.worlds = {{1, online(10, 100, 30)}, {3, offline()}};
-  WorldsInput input;
-  for (std::uint16_t id : {1, 2, 3}) input.worlds.push_back({id, "", "127.0.0.1", id == 1, "", ""});
+  std::vector<WorldEntry> worlds;
+  for (std::uint16_t id : {1, 2, 3}) worlds.push_back({id, "", "127.0.0.1", id == 1, "", ""});
+  WorldsInput input{.worlds = worlds};
   const auto draw = [&](ui::Ui& ui) {
     input.now = ui.time();
     const auto current = choose_world(app_->settings.world, input.worlds, snapshot.worlds);
@@ -68,10 +69,9 @@ TEST_F(PagesWindowTest, ClickingAWorldsRowSavesThatWorld) {
 }
 
 TEST_F(PagesWindowTest, BlankLinksOpenNothing) {
-  AccountInput input;  // no store, account or support address
-  input.socials = {{"", "  "},
-                   {"Mastodon", ""},
-                   {"Carrier pigeon", "ftp://files.example.com/"}};  // refused by the opener
+  const std::vector<Social> socials = {
+      {"", "  "}, {"Mastodon", ""}, {"Carrier pigeon", "ftp://files.example.com/"}};  // refused by the opener
+  AccountInput input{.socials = socials};  // no store, account or support address
   float end = 0;
   const auto draw = [&](ui::Ui& ui) {
     input.now = ui.time();

@@ -35,6 +35,13 @@ bool near(Pixel p, Color c, int tolerance) {
                                        << int(c.g) << "," << int(c.b);
 }
 
+// The held manifest with another store address, as a newer check would give.
+SharedManifest with_store(const Manifest& held, const char* store_url) {
+  Manifest m = held;
+  m.store_url = store_url;
+  return share_manifest(std::move(m));
+}
+
 WorldEntry world(std::uint16_t id, std::string name) {
   return WorldEntry{id, std::move(name), "w.example", false, "", ""};
 }
@@ -49,7 +56,7 @@ class PanelsWindow : public AppTest {
       Manifest m;
       m.version = "2.0.0";
       m.worlds = {world(1, "One"), world(2, "Two"), world(2, "Two again")};
-      s.manifest = m;
+      s.manifest = share_manifest(m);
       InstallRecord r;
       r.version = "2.0.0";
       s.install = r;
@@ -271,14 +278,15 @@ TEST_F(CharacterWindow, APlayingCharactersButtonsTakeNoClick) {
 TEST_F(CharacterWindow, ThePillOpensTheStoreOnlyWhenTheManifestNamesOne) {
   const ui::Vec2 pill{135, row_middle(1) - 11};
   for (const char* blank : {"", "  \t"}) {
-    app_->shared->with([&](SharedState& s) { s.manifest->store_url = blank; });
+    app_->shared->with([&](SharedState& s) { s.manifest = with_store(*s.manifest, blank); });
     app_->characters_open = true;
     app_->accounts.select("a");
     click(pill);
     EXPECT_EQ(app_->accounts.selected, "b") << "a plain row click";
   }
   // Only web addresses are opened, so this one is refused and logged.
-  app_->shared->with([](SharedState& s) { s.manifest->store_url = "mailto:store@example.org"; });
+  app_->shared->with(
+      [](SharedState& s) { s.manifest = with_store(*s.manifest, "mailto:store@example.org"); });
   app_->characters_open = true;
   app_->accounts.select("a");
   click(pill);

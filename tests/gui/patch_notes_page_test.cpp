@@ -82,8 +82,9 @@ TEST(InstallBox, RowsFromTheSnapshot) {
   EXPECT_EQ(rows[3], (InstallRow{"Platform", "macos-universal"}));
   s.install = InstallRecord{};
   s.install->version = "1.4.1";
-  s.manifest = Manifest{};
-  s.manifest->version = "1.4.2";
+  Manifest m;
+  m.version = "1.4.2";
+  s.manifest = share_manifest(m);
   rows = install_rows(s, "linux-x64");
   EXPECT_EQ(rows[0].value, "1.4.1");
   EXPECT_EQ(rows[1].value, "1.4.2");
@@ -108,7 +109,7 @@ TEST(InstallBox, ButtonsEnableTable) {
     FrameSnapshot s;
     s.busy = c.busy;
     if (c.installed) s.install = InstallRecord{};
-    if (c.manifest) s.manifest = Manifest{};
+    if (c.manifest) s.manifest = share_manifest(Manifest{});
     EXPECT_EQ(install_buttons(s), c.expected);
   }
 }

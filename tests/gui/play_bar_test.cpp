@@ -62,7 +62,7 @@ Progress stage(std::string name, float fraction) {
 // An installed, checked, online, signed-in state; each case changes it.
 FrameSnapshot ready() {
   FrameSnapshot s;
-  s.manifest = release();
+  s.manifest = share_manifest(release());
   s.install = installed();
   s.check_done = s.online = s.platform_build = s.signed_in = true;
   return s;
@@ -254,7 +254,7 @@ TEST_P(StatusLine, SaysWhatTheActionMeans) {
   FrameSnapshot s;
   s.status = "Shared status";
   if (c.installed) s.install = installed("1.9.0");
-  if (c.has_manifest) s.manifest = release();
+  if (c.has_manifest) s.manifest = share_manifest(release());
   const std::vector<RunningGame> running = games(c.running);
   EXPECT_EQ(action_status_text(c.action, s, {running, c.accounts_saved, "macos-universal"}),
             c.expected);
@@ -313,7 +313,7 @@ TEST(PlayBarTexts, ProgressBarIsDeterminateForAStageOrADownload) {
 TEST(PlayBarTexts, VersionLineNamesWhatIsKnown) {
   FrameSnapshot s;
   EXPECT_EQ(version_line(s), fmt::format("LAUNCHER {}", LAUNCHER_VERSION));
-  s.manifest = release();
+  s.manifest = share_manifest(release());
   EXPECT_EQ(version_line(s), fmt::format("LAUNCHER {}   \u00b7   LATEST 2.0.0", LAUNCHER_VERSION));
   s.install = installed("1.9.0");
   EXPECT_EQ(version_line(s), fmt::format("LAUNCHER {}   \u00b7   INSTALLED 1.9.0   \u00b7   LATEST 2.0.0",
@@ -378,7 +378,7 @@ class PlayFlow : public AppTest {
     app_->sign_in.reset();
     app_->accounts.store = std::make_shared<MemoryStore>();
     app_->shared->with([](SharedState& s) {
-      s.manifest = release();
+      s.manifest = share_manifest(release());
       s.check_done = s.online = true;
     });
   }
@@ -431,8 +431,9 @@ TEST_F(PlayFlow, NoWorldsIsAnError) {
   add("a", "Ada", "ada@example.org");
   for (bool has_manifest : {false, true}) {
     app_->shared->with([&](SharedState& s) {
-      s.manifest = release();
-      s.manifest->worlds.clear();
+      Manifest m = release();
+      m.worlds.clear();
+      s.manifest = share_manifest(std::move(m));
       if (!has_manifest) s.manifest.reset();
     });
     play_now();

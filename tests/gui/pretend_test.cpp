@@ -22,7 +22,7 @@ Manifest five_worlds() {
 FrameSnapshot checked_snapshot() {
   FrameSnapshot s;
   s.status = "Checking for updates...";
-  s.manifest = five_worlds();
+  s.manifest = share_manifest(five_worlds());
   s.install = InstallRecord{"1.3.0", "macos-universal", "ab", {}};
   s.check_done = true;
   s.online = false;

@@ -114,7 +114,7 @@ TEST(MaintenanceFactsOf, ComeFromTheSnapshot) {
   s.install = InstallRecord{"1.0.0", "macos-universal", "", {}};
   EXPECT_TRUE(maintenance_facts(s, root.path()).installed);
   EXPECT_FALSE(maintenance_facts(s, root.path()).has_manifest);
-  s.manifest = Manifest{};
+  s.manifest = share_manifest(Manifest{});
   s.platform_build = true;
   s.busy = true;
   const MaintenanceFacts f = maintenance_facts(s, root.path());

@@ -19,7 +19,8 @@ TEST(SharedState, StartsCheckingWithWhatWasFoundOnDisk) {
   manifest.version = "1.1";
   const SharedState state = make_shared_state(manifest, record)->copy();
   EXPECT_EQ(state.status, "Checking for updates...");
-  EXPECT_EQ(state.manifest, manifest);
+  ASSERT_TRUE(state.manifest);
+  EXPECT_EQ(*state.manifest, manifest);
   EXPECT_EQ(state.install, record);
   EXPECT_FALSE(state.progress);
   EXPECT_TRUE(state.worlds.empty());

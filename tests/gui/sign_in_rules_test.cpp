@@ -142,7 +142,7 @@ class SubmitTest : public AppTest {
   }
   FrameSnapshot snapshot(std::optional<Manifest> manifest) {
     FrameSnapshot s;
-    s.manifest = std::move(manifest);
+    if (manifest) s.manifest = share_manifest(std::move(*manifest));
     return s;
   }
   std::unique_ptr<App> app_;

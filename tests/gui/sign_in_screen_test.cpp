@@ -333,7 +333,7 @@ class SignInFromAnyPage : public SignInScreenTest, public ::testing::WithParamIn
       news.title = "Harvest moon over the marsh";
       news.body = "The fens are lit for three nights.";
       m.news = {news};
-      s.manifest = m;
+      s.manifest = share_manifest(m);
       InstallRecord r;
       r.version = "2.0.0";
       s.install = r;

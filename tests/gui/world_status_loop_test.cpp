@@ -25,11 +25,11 @@ bool is_online(const WorldStatus& status, std::uint32_t players, std::uint32_t c
   return online && online->players == players && online->capacity == capacity;
 }
 
-Manifest manifest_of(std::vector<WorldEntry> worlds) {
+SharedManifest manifest_of(std::vector<WorldEntry> worlds) {
   Manifest manifest;
   manifest.version = "1.0.0";
   manifest.worlds = std::move(worlds);
-  return manifest;
+  return share_manifest(std::move(manifest));
 }
 
 WorldEntry entry(std::uint16_t id, std::string host) {

@@ -90,17 +90,18 @@ class WrappingRows : public AppTest {
 };
 
 TEST_F(WrappingRows, FortyTagChipsAllShowAndFilter) {
-  FrameSnapshot snapshot;
-  snapshot.manifest = Manifest{};
-  snapshot.manifest->version = "1.0.0";
-  snapshot.check_done = snapshot.online = true;
+  Manifest release;
+  release.version = "1.0.0";
   for (std::size_t i = 0; i < kMany; ++i) {
     NewsItem n;
     n.title = fmt::format("Dispatch {}", i);
     n.body = "Text.";
     n.category = fmt::format("region_{}", i);
-    snapshot.manifest->news.push_back(n);
+    release.news.push_back(n);
   }
+  FrameSnapshot snapshot;
+  snapshot.manifest = share_manifest(std::move(release));
+  snapshot.check_done = snapshot.online = true;
   app_->page = Page::News;
   const auto draw = [&](ui::Ui& ui) {
     ui::Area root(ui, ui.screen());
@@ -127,9 +128,10 @@ TEST_F(WrappingRows, FortyTagChipsAllShowAndFilter) {
 }
 
 TEST_F(WrappingRows, FortyCommunityLinksAllShowAndOpen) {
-  AccountInput input;
+  std::vector<Social> socials;
   for (std::size_t i = 0; i < kMany; ++i)
-    input.socials.push_back({fmt::format("Town {}", i), fmt::format("ftp://quellmoor.example/town-{}", i)});
+    socials.push_back({fmt::format("Town {}", i), fmt::format("ftp://quellmoor.example/town-{}", i)});
+  AccountInput input{.socials = socials};
   // The page scrolled to its end, as far as its scroll area goes.
   float shift = 0, end = 0;
   const auto draw = [&](ui::Ui& ui) {

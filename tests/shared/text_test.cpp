@@ -74,3 +74,33 @@ TEST(CutText, KeepsWholeCharactersAndEndsACutInAnEllipsis) {
 
 }  // namespace
 }  // namespace tarn_shared
+
+namespace tarn_shared {
+namespace {
+
+TEST(Utf8, PrefixCutsAtACharacterBoundary) {
+  struct Case {
+    std::string_view text;
+    std::size_t max_chars;
+    std::string_view prefix;
+  };
+  const Case cases[] = {
+      {"", 3, ""},
+      {"abc", 0, ""},
+      {"abc", 3, "abc"},
+      {"abcdef", 3, "abc"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80x", 3, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80x", 2, "\xC3\xA9\xE2\x82\xAC"},  // never mid-character
+      {"\x80\xFF" "ab", 3, "\x80\xFF" "a"},  // a stray byte counts as one character
+      {"\xE2\x82" "ab", 2, "\xE2\x82"},      // so does each byte of a cut-short one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)) + " to " + std::to_string(c.max_chars));
+    EXPECT_EQ(utf8_prefix(c.text, c.max_chars), c.prefix);
+  }
+  const std::string huge(4'000'000, 'x');
+  EXPECT_EQ(utf8_prefix(huge, 256).size(), 256u);
+}
+
+}  // namespace
+}  // namespace tarn_shared

@@ -78,7 +78,7 @@ Color latency_color(std::uint32_t ping_ms) {
 
 std::pair<Color, std::string> world_status_line(std::string_view suffix,
                                                 const WorldStatus& status) {
-  const std::string_view trimmed = tarn_shared::trim_white_space(suffix);
+  const std::string_view trimmed = tarn_shared::trim_white_space(row_text(suffix));
   const std::string tail = trimmed.empty() ? std::string() : dot_separated(trimmed);
   if (std::holds_alternative<WorldStatus::Checking>(status.state)) {
     return {Palette::dim, "Checking..." + tail};

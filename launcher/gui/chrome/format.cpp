@@ -55,8 +55,12 @@ bool real_day(std::uint32_t year, std::uint64_t month, std::uint32_t day) {
 
 }  // namespace
 
+std::string_view row_text(std::string_view text, std::size_t max_chars) {
+  return tarn_shared::utf8_prefix(text, max_chars);
+}
+
 std::string format_date(std::string_view text) {
-  const std::string_view trimmed = tarn_shared::trim_white_space(text);
+  const std::string_view trimmed = tarn_shared::trim_white_space(row_text(text));
   const auto pieces = split_dashes(trimmed);
   if (pieces.size() == 3) {
     const auto year = read_unsigned<std::uint32_t>(pieces[0]);

@@ -158,7 +158,8 @@ Rect banner(App& app, ui::Area& area, Rect page, const ArticleInput& input) {
 }
 
 ArticleHead title_block(ui::Area& area, Rect page, Rect row, const NewsItem& item) {
-  const ArticleHead head = article_head(area.ui().fonts(), page, row, item.title);
+  const ArticleHead head =
+      article_head(area.ui().fonts(), page, row, row_text(item.title, 3 * kRowTextChars));
   const ui::Painter p = area.painter();
   if (!head.title.empty()) {
     p.text(head.title_at + Vec2{2, 3}, head.title, kTitleShadow);

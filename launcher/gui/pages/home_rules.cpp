@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "launcher/gui/chrome/format.hpp"
 #include "launcher/paths.hpp"
 #include "tarn_shared/text.hpp"
 
@@ -11,6 +12,7 @@ namespace quell::gui {
 namespace {
 
 constexpr std::string_view kHeadline = "Survive the quell";
+constexpr std::size_t kPitchChars = 4 * kRowTextChars;
 constexpr std::string_view kPitch =
     "Scavenge, build and fight your way across Brackwater County. Free to play; members go "
     "beyond the county line.";
@@ -52,9 +54,13 @@ BannerTexts banner_texts(const std::optional<Hero>& hero) {
     return {std::nullopt, std::string(kHeadline), std::string(kPitch),
             std::string(kButtonLabelNoHero), std::nullopt};
   }
-  return {hero->image, blank(hero->title) ? std::string(kHeadline) : hero->title, hero->subtitle,
-          blank(hero->button_label) ? std::string(kButtonLabel) : hero->button_label,
-          hero->button_url};
+  // Each text cut to what the banner can show: the headline and the button
+  // take one row or two, the pitch a few.
+  const std::string_view title = row_text(hero->title);
+  const std::string_view label = row_text(hero->button_label);
+  return {hero->image, std::string(blank(title) ? kHeadline : title),
+          std::string(row_text(hero->subtitle, kPitchChars)),
+          std::string(blank(label) ? kButtonLabel : label), hero->button_url};
 }
 
 float banner_height(float page_height) {

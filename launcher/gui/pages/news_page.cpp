@@ -115,7 +115,7 @@ void featured_banner(App& app, ui::Area& area, Rect row, const NewsItem& item, s
                tag.top() + 3, 200, 1.2f);
   }
   const float title_top = tag.bottom() + 14;
-  const Vec2 title = paint_text(area, ui::to_upper(item.title), display(40), Palette::text, 3, x,
+  const Vec2 title = paint_text(area, ui::to_upper(row_text(item.title, 3 * kRowTextChars)), display(40), Palette::text, 3, x,
                                 title_top, width, 1);
   const float summary_top = title_top + title.y + 8;
   const auto rows = static_cast<std::uint32_t>(

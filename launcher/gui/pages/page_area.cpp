@@ -6,6 +6,7 @@
 #include "launcher/gui/chrome/buttons.hpp"
 #include "launcher/gui/chrome/paint_helpers.hpp"
 #include "launcher/gui/chrome/palette.hpp"
+#include "launcher/gui/manifest_facts.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
 #include "launcher/gui/toolkit/scroll_area.hpp"
 #include "launcher/gui/work/world_choice.hpp"
@@ -43,11 +44,9 @@ void in_scroll_area(ui::Area& area, ui::Rect page, ui::Id id, const Body& body) 
 // is closed and nothing is drawn this frame; one opened before the first
 // manifest arrived waits for it.
 void run_body(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snapshot) {
-  const Manifest* manifest = snapshot.manifest ? &*snapshot.manifest : nullptr;
+  const Manifest* manifest = snapshot.manifest.get();
+  const ManifestFacts& facts = facts_for(app.manifest_facts, snapshot.manifest, app.platform);
   const double now = area.ui().time();
-  // The snapshot is already this frame's copy: the bodies get their own
-  // copies below, without a second one of the whole list here.
-  static const std::vector<NewsItem> kNoNews;
   const std::vector<NewsItem>& news = manifest ? manifest->news : kNoNews;
   switch (app.page) {
     case Page::Home: {
@@ -59,8 +58,7 @@ void run_body(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snap
                        [&](ui::Area& c) { sign_in_page(app, c, page, snapshot); });
         return;
       }
-      const HomeInput input{manifest ? manifest->hero : std::nullopt, now, featured_news(news),
-                            news};
+      const HomeInput input{manifest ? manifest->hero : kNoHero, now, facts.featured, news};
       in_scroll_area(area, page, ui::make_id("page-scroll", "home"),
                      [&](ui::Area& c) { home_body(c, page, app, input, snapshot); });
       return;
@@ -87,7 +85,7 @@ void run_body(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snap
       return;
     }
     case Page::Worlds: {
-      WorldsInput input{now, manifest ? manifest->worlds : std::vector<WorldEntry>{}, std::nullopt};
+      WorldsInput input{now, manifest ? manifest->worlds : kNoWorlds, std::nullopt};
       if (auto world = choose_world(app.settings.world, input.worlds, snapshot.worlds))
         input.current = world->id;
       in_scroll_area(area, page, ui::make_id("page-scroll", "worlds"),
@@ -95,19 +93,14 @@ void run_body(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snap
       return;
     }
     case Page::PatchNotes: {
-      const PatchNotesInput input{manifest ? manifest->notes : std::vector<std::string>{}};
+      const PatchNotesInput input{manifest ? manifest->notes : kNoNotes};
       in_scroll_area(area, page, ui::make_id("page-scroll", "patch"),
                      [&](ui::Area& c) { patch_notes_body(c, page, app, input, snapshot); });
       return;
     }
     case Page::Account: {
-      AccountInput input{now, std::nullopt, std::nullopt, std::nullopt, {}};
-      if (manifest) {
-        input.store_url = page_link(manifest->store_url);
-        input.account_url = page_link(manifest->account_url);
-        input.support_url = page_link(manifest->support_url);
-        input.socials = manifest->socials;
-      }
+      const AccountInput input{now, facts.store_url, facts.account_url, facts.support_url,
+                               manifest ? manifest->socials : kNoSocials};
       in_scroll_area(area, page, ui::make_id("page-scroll", "account"),
                      [&](ui::Area& c) { account_body(c, page, app, input); });
       return;
@@ -196,7 +189,7 @@ void page_body(App& app, ui::Area& parent, ui::Rect page, const FrameSnapshot& s
   ui::Area area = parent.child(page).with_opacity(page_fade(elapsed));
   run_body(app, area, page, snapshot);
   if (snapshot.launcher_too_old)
-    too_old_banner(area, page, snapshot.manifest ? &*snapshot.manifest : nullptr);
+    too_old_banner(area, page, snapshot.manifest.get());
 }
 
 }  // namespace quell::gui

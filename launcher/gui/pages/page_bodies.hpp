@@ -2,7 +2,10 @@
 // page area's faded child and inside a vertical scroll area whose content
 // area is `area` (the sign-in screen's picture beneath it, fixed). `page` is
 // the page rectangle.
-// The lists are copies made fresh every frame from the snapshot's manifest.
+// The lists and texts refer to the snapshot's manifest (a shared value that
+// outlives the frame) and to what the window derived from it: nothing of the
+// manifest is copied per frame. Without a manifest they refer to the empty
+// values below.
 #pragma once
 
 #include <cstddef>
@@ -19,42 +22,51 @@ namespace quell::gui {
 
 struct App;
 
+// What an input refers to when there is nothing to show.
+inline const std::optional<Hero> kNoHero;
+inline const NewsItem kNoNewsItem;
+inline const std::vector<NewsItem> kNoNews;
+inline const std::vector<WorldEntry> kNoWorlds;
+inline const std::vector<std::string> kNoNotes;
+inline const std::vector<Social> kNoSocials;
+inline const std::optional<std::string> kNoLink;
+
 struct HomeInput {
-  std::optional<Hero> hero;
+  const std::optional<Hero>& hero = kNoHero;
   double now = 0;
   std::optional<std::size_t> featured;  // index into news
-  std::vector<NewsItem> news;
+  const std::vector<NewsItem>& news = kNoNews;
 };
 
 struct NewsInput {
-  std::vector<NewsItem> news;  // empty without a manifest
+  const std::vector<NewsItem>& news = kNoNews;  // empty without a manifest
   double now = 0;
 };
 
 struct ArticleInput {
-  NewsItem item;
+  const NewsItem& item = kNoNewsItem;
   std::size_t index = 0;
   double now = 0;
-  std::vector<NewsItem> news;
+  const std::vector<NewsItem>& news = kNoNews;
 };
 
 struct WorldsInput {
   double now = 0;
-  std::vector<WorldEntry> worlds;        // empty without a manifest
-  std::optional<std::uint16_t> current;  // choose_world for the settings' world
+  const std::vector<WorldEntry>& worlds = kNoWorlds;  // empty without a manifest
+  std::optional<std::uint16_t> current;               // choose_world for the settings' world
 };
 
 struct PatchNotesInput {
-  std::vector<std::string> notes;  // empty without a manifest
+  const std::vector<std::string>& notes = kNoNotes;  // empty without a manifest
 };
 
 struct AccountInput {
   double now = 0;
   // Each only when present and not blank after trimming (the text untrimmed).
-  std::optional<std::string> store_url;
-  std::optional<std::string> account_url;
-  std::optional<std::string> support_url;
-  std::vector<Social> socials;
+  const std::optional<std::string>& store_url = kNoLink;
+  const std::optional<std::string>& account_url = kNoLink;
+  const std::optional<std::string>& support_url = kNoLink;
+  const std::vector<Social>& socials = kNoSocials;
 };
 
 void home_body(ui::Area& area, ui::Rect page, App& app, const HomeInput& input,

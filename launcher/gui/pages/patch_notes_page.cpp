@@ -10,6 +10,7 @@
 
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/chrome/buttons.hpp"
+#include "launcher/gui/chrome/format.hpp"
 #include "launcher/gui/chrome/paint_helpers.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
 #include "launcher/gui/panels/maintenance.hpp"
@@ -78,7 +79,7 @@ void banner(ui::Area& area, ui::Rect page, const FrameSnapshot& snapshot) {
   const Vec2 title = paint_text(area, "PATCH NOTES", display(52), Palette::text, 1, r.left() + 36,
                                 r.top() + 28, 500, 2);
   if (snapshot.manifest) {
-    pill(area, fmt::format("v{}", snapshot.manifest->version), Palette::accent, false,
+    pill(area, fmt::format("v{}", row_text(snapshot.manifest->version)), Palette::accent, false,
          r.left() + 36 + title.x + 16, r.top() + 44);
   }
   paint_text(area, kSubtitle, body(15), Palette::subtle, 1, r.left() + 38, r.top() + 84, w, 0);
@@ -187,8 +188,8 @@ float notes_list_width(float page_width) {
 
 std::array<InstallRow, 4> install_rows(const FrameSnapshot& snapshot, std::string_view platform) {
   return {{
-      {"Installed", snapshot.install ? snapshot.install->version : "Not installed"},
-      {"Latest", snapshot.manifest ? snapshot.manifest->version : "-"},
+      {"Installed", std::string(snapshot.install ? row_text(snapshot.install->version) : "Not installed")},
+      {"Latest", std::string(snapshot.manifest ? row_text(snapshot.manifest->version) : "-")},
       {"Launcher", std::string(LAUNCHER_VERSION)},
       {"Platform", std::string(platform)},
   }};
@@ -198,7 +199,7 @@ InstallButtons install_buttons(const FrameSnapshot& snapshot) {
   MaintenanceFacts facts;
   facts.busy = snapshot.busy;
   facts.installed = snapshot.install.has_value();
-  facts.has_manifest = snapshot.manifest.has_value();
+  facts.has_manifest = (snapshot.manifest != nullptr);
   facts.platform_build = snapshot.platform_build;
   return {maintenance_enabled(MaintenanceAction::Verify, facts),
           maintenance_enabled(MaintenanceAction::CheckForUpdates, facts)};

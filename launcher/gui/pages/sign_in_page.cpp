@@ -116,7 +116,7 @@ constexpr std::string_view kNameHint = "1-12 letters, numbers, spaces";
 constexpr std::string_view kPasswordHint = "At least 6 characters";
 
 const Manifest* manifest_of(const FrameSnapshot& s) {
-  return s.manifest ? &*s.manifest : nullptr;
+  return s.manifest.get();
 }
 
 // Three gradients through four stops, across or down the rect.

@@ -67,7 +67,7 @@ bool submit_sign_in(App& app, const FrameSnapshot& snapshot) {
     form.error = std::string(*failed);
     return false;
   }
-  const Manifest* manifest = snapshot.manifest ? &*snapshot.manifest : nullptr;
+  const Manifest* manifest = snapshot.manifest.get();
   const auto address = resolve_auth_url(app.auth_url_override, manifest);
   if (!address) {
     form.error = std::string(no_service_text(manifest != nullptr));

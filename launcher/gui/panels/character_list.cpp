@@ -40,7 +40,7 @@ constexpr Color kRemoveHover = rgb(70, 40, 34);
 constexpr auto kMinute = std::chrono::seconds(60);
 
 const Manifest* manifest_of(const FrameSnapshot& s) {
-  return s.manifest ? &*s.manifest : nullptr;
+  return s.manifest.get();
 }
 
 // The store's address when the manifest gives one that is not blank.
@@ -90,7 +90,7 @@ std::optional<CharacterAction> paint_row_text(App& app, ui::Area& area, Rect row
   const float y = row.top();
   const Summary& account = saved.account;
   const Color name_color = saved.signed_out ? Palette::muted : Palette::text;
-  const Vec2 name = paint_text(area, ui::to_upper(account.name), cond(16), name_color, 1,
+  const Vec2 name = paint_text(area, ui::to_upper(row_text(account.name)), cond(16), name_color, 1,
                                left + 68, y + 8, 170, 1);
   const float pill_left = left + 68 + name.x + 10;
   const Rect chip = account.member

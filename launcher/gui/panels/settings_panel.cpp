@@ -130,7 +130,7 @@ MaintenanceFacts maintenance_facts(const FrameSnapshot& snapshot, const fs::path
   MaintenanceFacts f;
   f.busy = snapshot.busy;
   f.installed = snapshot.install.has_value();
-  f.has_manifest = snapshot.manifest.has_value();
+  f.has_manifest = (snapshot.manifest != nullptr);
   f.platform_build = snapshot.platform_build;
   f.previous_kept = !snapshot.busy && entry_exists(install_root / "game.prev");
   return f;

@@ -8,6 +8,7 @@
 
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/chrome/badges.hpp"
+#include "launcher/gui/chrome/format.hpp"
 #include "launcher/gui/chrome/paint_helpers.hpp"
 #include "launcher/gui/chrome/world_title.hpp"
 #include "launcher/gui/play_bar/play_bar_layout.hpp"
@@ -224,7 +225,7 @@ void account_chip_text(App& app, ui::Area& root, Rect chip) {
   }
   const Summary& account = saved->account;
   avatar_badge(root, account.name, saved->signed_out, {chip.left() + 30, cy}, 18);
-  const Vec2 name = paint_text(root, ui::to_upper(account.name), cond(16), Palette::text, 1, tx,
+  const Vec2 name = paint_text(root, ui::to_upper(row_text(account.name)), cond(16), Palette::text, 1, tx,
                                chip.top() + 8, t - 70, 1);
   if (account.member)
     paint_icon(root, kStarIcon, 14, Palette::warn, {tx + name.x + 10, chip.top() + 17});

@@ -16,7 +16,7 @@ namespace quell::gui {
 namespace {
 
 const Manifest* manifest_of(const FrameSnapshot& s) {
-  return s.manifest ? &*s.manifest : nullptr;
+  return s.manifest.get();
 }
 
 // The text of a path, every byte that is not valid UTF-8 replaced.

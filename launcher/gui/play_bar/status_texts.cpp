@@ -28,8 +28,8 @@ std::optional<std::string> running_games_text(std::span<const RunningGame> runni
 
 std::string action_status_text(const PrimaryAction& action, const FrameSnapshot& s,
                                const StatusInputs& in) {
-  const Manifest* manifest = s.manifest ? &*s.manifest : nullptr;
-  const std::string version = manifest ? manifest->version : "";
+  const Manifest* manifest = s.manifest.get();
+  const std::string_view version = manifest ? row_text(manifest->version) : "";
   switch (action.kind) {
     case ActionKind::Install:
       return fmt::format("Quellmoor {} is ready to install{}", version,
@@ -38,7 +38,7 @@ std::string action_status_text(const PrimaryAction& action, const FrameSnapshot&
       return fmt::format("Update {} is available{}", version, size_suffix(manifest, in.platform));
     case ActionKind::Play:
       if (auto games = running_games_text(in.running)) return "Ready to play" + dot_separated(*games);
-      return s.install ? "Ready to play" + dot_separated("version " + s.install->version)
+      return s.install ? "Ready to play" + dot_separated(fmt::format("version {}", row_text(s.install->version)))
                        : "Ready to play";
     case ActionKind::Playing:
       return running_games_text(in.running).value_or(std::string(running_text()));
@@ -80,8 +80,8 @@ std::optional<float> determinate_fraction(const std::optional<Progress>& progres
 
 std::string version_line(const FrameSnapshot& s) {
   std::string line = fmt::format("LAUNCHER {}", LAUNCHER_VERSION);
-  if (s.install) line += fmt::format("   \u00b7   INSTALLED {}", s.install->version);
-  if (s.manifest) line += fmt::format("   \u00b7   LATEST {}", s.manifest->version);
+  if (s.install) line += fmt::format("   \u00b7   INSTALLED {}", row_text(s.install->version));
+  if (s.manifest) line += fmt::format("   \u00b7   LATEST {}", row_text(s.manifest->version));
   return line;
 }
 

@@ -1,6 +1,9 @@
 #include "launcher/gui/toolkit/text_layout.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include <imgui.h>
 
 namespace quell::gui::ui {
@@ -68,16 +71,51 @@ struct Flow {
   }
 };
 
-std::vector<Item> itemize(const Flow& flow) {
+// What of the text is laid out. A text that can show only so many rows, or
+// whose lines never wrap, is read only as far as those rows could reach, so
+// that one overlong text costs no more than what its place can show.
+struct Budget {
+  std::size_t chars = std::numeric_limits<std::size_t>::max();  // in all
+  std::size_t line_chars = std::numeric_limits<std::size_t>::max();  // in one line
+  bool cut_short = false;  // the text went on past `chars`
+  bool line_cut = false;   // a line went on past `line_chars`
+};
+
+Budget budget_of(const Wrap& wrap) {
+  Budget b;
+  if (wrap.max_rows > 0) b.chars = std::size_t{wrap.max_rows} * MAX_ROW_CHARS;
+  if (std::isinf(wrap.max_width)) b.line_chars = MAX_ROW_CHARS;
+  return b;
+}
+
+std::vector<Item> itemize(const Flow& flow, Budget& budget) {
   std::vector<Item> items;
   std::size_t base = 0;
+  std::size_t line = 0;  // characters of the current line so far
   for (std::uint16_t s = 0; s < flow.sections.size(); ++s) {
     std::string_view text = flow.sections[s].text;
     for (std::size_t pos = 0; pos < text.size();) {
+      if (items.size() == budget.chars) {
+        budget.cut_short = true;
+        return items;
+      }
       const std::size_t at = pos;
       char32_t cp = next_code_point(text, pos);
       // Invisible characters take no room, not even letter spacing.
       if (cp == '\r' || invisible_code_point(cp)) continue;
+      if (cp == '\n') {
+        line = 0;
+      } else if (++line > budget.line_chars) {
+        // A line that never wraps ends in the ellipsis where it is cut; the
+        // text goes on at the next line.
+        items.push_back(flow.make(ELLIPSIS, s));
+        items.back().offset = base + at;
+        const std::size_t next = text.find('\n', pos);
+        pos = next == std::string_view::npos ? text.size() : next;
+        line = 0;
+        budget.line_cut = true;
+        continue;
+      }
       items.push_back(flow.make(cp, s));
       items.back().offset = base + at;
     }
@@ -223,13 +261,19 @@ TextLayout layout_text(Fonts& fonts, std::span<const TextSection> sections, cons
   for (const TextSection& s : sections) out.colors.push_back(s.format.color);
   const float max_width = std::max(wrap.max_width, 0.0f);
 
-  const std::vector<Item> items = itemize(flow);
+  Budget budget = budget_of(wrap);
+  const std::vector<Item> items = itemize(flow, budget);
   std::vector<Row> rows = wrap_rows(flow, items, max_width);
   if (rows.empty()) rows.emplace_back();
-  if (wrap.max_rows > 0 && rows.size() > wrap.max_rows) {
-    rows.resize(wrap.max_rows);
+  const bool too_many_rows = wrap.max_rows > 0 && rows.size() > wrap.max_rows;
+  if (too_many_rows || budget.cut_short) {
+    // More rows than allowed, or a text cut short by its budget: the last
+    // row shown ends in the ellipsis.
+    if (too_many_rows) rows.resize(wrap.max_rows);
     elide(flow, items, rows.back(), max_width);
     out.elided = true;
+  } else if (budget.line_cut) {
+    out.elided = true;  // a line cut where it would never wrap
   }
   place(flow, items, rows, out);
   return out;

@@ -68,6 +68,12 @@ struct TextLayout {
   bool empty() const { return glyphs.empty(); }
 };
 
+// The most characters one row is given. A text with a row limit is laid out
+// up to `max_rows` times as many characters, and a line without a wrap
+// width up to this many: what is cut ends in "…" (no row that a window can
+// show holds that many characters at the sizes the screens use).
+inline constexpr std::size_t MAX_ROW_CHARS = 1024;
+
 TextLayout layout_text(Fonts& fonts, std::span<const TextSection> sections, const Wrap& wrap = {});
 TextLayout layout_text(Fonts& fonts, std::string_view text, const TextFormat& format, const Wrap& wrap = {});
 

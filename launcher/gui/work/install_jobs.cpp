@@ -53,12 +53,17 @@ JobOutcome check_body(const std::string& source, const fs::path& root, SharedCel
   repainter.request_repaint();
   auto fetched = fetch_manifest(source, pause.get());
   std::optional<InstallRecord> installed = installed_version(root);
+  // A new shared value for the window: the one it holds is never changed.
+  SharedManifest published;
   std::optional<Manifest> cached;
   if (fetched) {
     save_manifest_cache(root, fetched->text);
+    published = share_manifest(std::move(fetched->manifest));
   } else {
     log_line(fmt::format("manifest: {}", fetched.error()));
-    cached = load_manifest_cache(root);
+    // The cache is only wanted when no manifest is held: reading a large
+    // one again would double what the start-up holds.
+    if (!shared.lock()->manifest) cached = load_manifest_cache(root);
   }
 
   auto state = shared.lock();
@@ -66,10 +71,10 @@ JobOutcome check_body(const std::string& source, const fs::path& root, SharedCel
   state->install = std::move(installed);
   state->online = fetched.has_value();
   if (fetched) {
-    state->manifest = std::move(fetched->manifest);
+    state->manifest = std::move(published);
     return std::string();
   }
-  if (!state->manifest) state->manifest = std::move(cached);
+  if (!state->manifest && cached) state->manifest = share_manifest(std::move(*cached));
   if (state->install) return std::string(UNREACHABLE_TEXT);
   return std::unexpected(fetched.error());
 }
@@ -91,10 +96,10 @@ JobOutcome install_body(const Manifest& manifest, const std::string& source, con
 }
 
 JobOutcome repair_body(const fs::path& root, const std::string& source, const std::string& platform,
-                       std::optional<Manifest> manifest, const InstallContext& context,
+                       const SharedManifest& manifest, const InstallContext& context,
                        SharedCell& shared) {
   std::optional<ManifestAt> release;
-  if (manifest) release = ManifestAt{std::move(*manifest), source};
+  if (manifest) release = ManifestAt{*manifest, source};
   auto message = repair(root, release, platform, context);
   if (!message) return std::unexpected(message.error());
   auto installed = installed_version(root);
@@ -153,20 +158,20 @@ void run_check_job(std::string manifest_source, fs::path install_root, SharedHan
              [&] { return check_body(manifest_source, install_root, *shared, *repainter, pause); });
 }
 
-void run_install_job(Manifest manifest, std::string manifest_source, fs::path install_root,
+void run_install_job(SharedManifest manifest, std::string manifest_source, fs::path install_root,
                      std::string platform, bool force, SharedHandle shared, PauseFlag pause,
                      std::shared_ptr<Repainter> repainter) {
   run_to_end(*shared, *repainter, [&] {
-    return install_body(manifest, manifest_source, install_root, platform, force,
+    return install_body(*manifest, manifest_source, install_root, platform, force,
                         job_context(pause, shared, repainter), *shared);
   });
 }
 
 void run_repair_job(fs::path install_root, std::string manifest_source, std::string platform,
-                    std::optional<Manifest> manifest, SharedHandle shared, PauseFlag pause,
+                    SharedManifest manifest, SharedHandle shared, PauseFlag pause,
                     std::shared_ptr<Repainter> repainter) {
   run_to_end(*shared, *repainter, [&] {
-    return repair_body(install_root, manifest_source, platform, std::move(manifest),
+    return repair_body(install_root, manifest_source, platform, manifest,
                        job_context(pause, shared, repainter), *shared);
   });
 }
@@ -183,9 +188,9 @@ void run_rollback_job(fs::path install_root, SharedHandle shared,
 }
 
 void start_install_job(const JobInputs& inputs, bool force) {
-  std::optional<Manifest> manifest = inputs.shared->lock()->manifest;
+  SharedManifest manifest = inputs.shared->lock()->manifest;
   if (!manifest) return;
-  start_guarded(inputs, [manifest = std::move(*manifest), inputs, force]() mutable {
+  start_guarded(inputs, [manifest = std::move(manifest), inputs, force]() mutable {
     run_install_job(std::move(manifest), std::move(inputs.manifest_source),
                     std::move(inputs.install_root), std::move(inputs.platform), force,
                     std::move(inputs.shared), std::move(inputs.pause), std::move(inputs.repainter));
@@ -200,7 +205,7 @@ void start_verify_job(const JobInputs& inputs) {
 }
 
 void start_repair_job(const JobInputs& inputs) {
-  std::optional<Manifest> manifest = inputs.shared->lock()->manifest;
+  SharedManifest manifest = inputs.shared->lock()->manifest;
   start_guarded(inputs, [manifest = std::move(manifest), inputs]() mutable {
     run_repair_job(std::move(inputs.install_root), std::move(inputs.manifest_source),
                    std::move(inputs.platform), std::move(manifest), std::move(inputs.shared),

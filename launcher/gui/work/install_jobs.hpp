@@ -59,11 +59,11 @@ void finish_job(SharedCell& shared, Repainter& repainter, const JobOutcome& outc
 void run_check_job(std::string manifest_source, std::filesystem::path install_root,
                    SharedHandle shared, std::shared_ptr<Repainter> repainter,
                    PauseFlag pause = nullptr);
-void run_install_job(Manifest manifest, std::string manifest_source,
+void run_install_job(SharedManifest manifest, std::string manifest_source,
                      std::filesystem::path install_root, std::string platform, bool force,
                      SharedHandle shared, PauseFlag pause, std::shared_ptr<Repainter> repainter);
 void run_repair_job(std::filesystem::path install_root, std::string manifest_source,
-                    std::string platform, std::optional<Manifest> manifest, SharedHandle shared,
+                    std::string platform, SharedManifest manifest, SharedHandle shared,
                     PauseFlag pause, std::shared_ptr<Repainter> repainter);
 void run_verify_job(std::filesystem::path install_root, SharedHandle shared, PauseFlag pause,
                     std::shared_ptr<Repainter> repainter);

@@ -8,7 +8,7 @@ namespace quell::gui {
 SharedHandle make_shared_state(std::optional<Manifest> manifest,
                                std::optional<InstallRecord> install) {
   SharedState state;
-  state.manifest = std::move(manifest);
+  if (manifest) state.manifest = share_manifest(std::move(*manifest));
   state.install = std::move(install);
   return std::make_shared<SharedCell>(std::move(state));
 }

@@ -34,7 +34,7 @@ struct SharedState {
   std::string status{CHECKING_TEXT};
   // The latest download or stage event; none while nothing runs.
   std::optional<Progress> progress;
-  std::optional<Manifest> manifest;
+  SharedManifest manifest;  // none until a check or the cache gives one
   std::optional<InstallRecord> install;
   tarn_shared::protocol::WorldStatusMap worlds;
   bool error = false;       // the status text is an error

@@ -11,12 +11,13 @@ namespace {
 
 using Result = std::pair<std::uint16_t, WorldStatus>;
 
-// The worlds of the held manifest, or nothing when the state is gone.
-std::optional<std::vector<WorldEntry>> copy_worlds(const std::weak_ptr<SharedCell>& weak) {
+// The held manifest (none before the first one), or nothing when the state
+// is gone. The pass reads its worlds from that shared value: a newer
+// manifest replaces the state's, never this one.
+std::optional<SharedManifest> held_manifest(const std::weak_ptr<SharedCell>& weak) {
   const SharedHandle shared = weak.lock();
   if (!shared) return std::nullopt;
-  auto state = shared->lock();
-  return state->manifest ? state->manifest->worlds : std::vector<WorldEntry>{};
+  return shared->lock()->manifest;
 }
 
 // Merges a pass's results in list order (a later duplicate id wins); false
@@ -37,15 +38,17 @@ void world_status_loop(std::weak_ptr<SharedCell> shared, std::shared_ptr<Repaint
     options.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
   try {
     for (;;) {
-      const auto worlds = copy_worlds(shared);
-      if (!worlds) return;
+      const auto manifest = held_manifest(shared);
+      if (!manifest) return;
+      static const std::vector<WorldEntry> kNoWorlds;
+      const std::vector<WorldEntry>& worlds = *manifest ? (*manifest)->worlds : kNoWorlds;
       std::vector<Result> results;
-      results.reserve(worlds->size());
-      for (const WorldEntry& world : *worlds)
+      results.reserve(worlds.size());
+      for (const WorldEntry& world : worlds)
         results.emplace_back(world.id, ping_world(world, options.ping));
       if (!merge(shared, results)) return;
       repainter->request_repaint();
-      options.sleep(worlds->empty() ? options.idle_pause : options.pass_pause);
+      options.sleep(worlds.empty() ? options.idle_pause : options.pass_pause);
     }
   } catch (const std::exception&) {
     // Out of memory or a failing thread primitive: the statuses stay as

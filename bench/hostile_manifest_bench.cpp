@@ -1,0 +1,173 @@
+// Frame time and peak memory of the whole window with a hostile release:
+// a manifest of 1.3 million empty news items, and one 4 MB text each in the
+// version, a world's name, a news title, the banner's title and the oldest
+// launcher allowed. Each case starts offline from the manifest cache (as a
+// player without network would) in a process of its own, draws its page in
+// a hidden window for a few frames and reports the median and slowest
+// steady frame and the peak resident memory (VmHWM). Needs a display:
+//   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_BENCH=ON
+//   cmake --build build/bench --target hostile_manifest_bench
+//   xvfb-run -a build/bench/bench/hostile_manifest_bench [case-name...]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "launcher/gui/app.hpp"
+#include "launcher/gui/toolkit/window_shell.hpp"
+#include "tests/support/scoped_log.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+using namespace quell;
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+constexpr std::size_t kBig = 4'000'000;
+constexpr int kWarmFrames = 3;
+constexpr int kTimedFrames = 9;
+
+json small_release() {
+  return {{"version", "1.0.0"},
+          {"notes", {"fix: the bridge holds"}},
+          {"worlds", {{{"id", 1}, {"name", "Ash"}, {"host", "127.0.0.1:9"}}}},
+          {"platforms", json::object()}};
+}
+
+// The manifest text of each fixture.
+std::string fixture(const std::string& kind) {
+  json m = small_release();
+  if (kind == "news") {
+    // Written by hand: a million "{}" items fit in 4 MiB of text.
+    std::string text = m.dump();
+    text.pop_back();
+    text += ",\"news\":[";
+    for (int i = 0; i < 1'300'000; ++i) text += i ? ",{}" : "{}";
+    return text + "]}";
+  }
+  if (kind == "version") m["version"] = std::string(kBig, '9');
+  if (kind == "world") m["worlds"][0]["name"] = std::string(kBig, 'W');
+  if (kind == "title") m["news"] = {{{"title", std::string(kBig, 'T')}, {"featured", true}}};
+  if (kind == "hero") m["hero"] = {{"title", std::string(kBig, 'H')}};
+  if (kind == "min_launcher") {
+    std::string v;
+    while (v.size() < kBig) v += "0.";
+    m["min_launcher"] = v + "9";
+  }
+  return m.dump();
+}
+
+struct Case {
+  const char* name;
+  const char* fixture;
+  const char* page;
+  const char* state;
+};
+
+constexpr Case kCases[] = {
+    {"1.3M empty news, home", "news", "home", "play"},
+    {"1.3M empty news, news", "news", "news", "play"},
+    {"1.3M empty news, worlds", "news", "worlds", "play"},
+    {"1.3M empty news, patch notes", "news", "patch", "play"},
+    {"1.3M empty news, account", "news", "account", "play"},
+    {"4 MB version, home, update waiting", "version", "home", "update"},
+    {"4 MB version, home, downloading", "version", "home", "downloading"},
+    {"4 MB version, patch notes", "version", "patch", "play"},
+    {"4 MB world name, home", "world", "home", "play"},
+    {"4 MB world name, worlds", "world", "worlds", "play"},
+    {"4 MB world name, world menu", "world", "world-menu", "play"},
+    {"4 MB news title, home", "title", "home", "play"},
+    {"4 MB news title, news", "title", "news", "play"},
+    {"4 MB news title, article", "title", "article", "play"},
+    {"4 MB banner title, home", "hero", "home", "play"},
+    {"4 MB oldest launcher, home", "min_launcher", "home", "play"},
+};
+
+long vm_hwm_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One case, in the calling (child) process.
+int run_case(const Case& c) {
+  test::TempDir home;
+  test::ScopedLog log{home.path()};
+  const auto root = home / "root";
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "manifest.cache.json") << fixture(c.fixture);
+
+  LaunchOptions options;
+  options.manifest = (home / "unreachable.json").string();  // offline: the cache is used
+  options.install_dir = root.string();
+  options.platform = "macos-universal";
+  options.page = c.page;
+  options.shot_state = c.state;
+  gui::ui::WindowOptions window;
+  window.visible = false;
+  window.centred = false;
+  auto shell = gui::ui::WindowShell::open(window);
+  if (!shell) {
+    std::fprintf(stderr, "%s\n", shell.error().c_str());
+    return 1;
+  }
+  const auto created = Clock::now();
+  auto app = gui::create_app(std::move(options), (*shell)->ui());
+  const double create_ms = ms_since(created);
+  // The check (which fails: offline) must have ended for the pretended
+  // state to show.
+  while (app->app().shared->with([](const gui::SharedState& s) { return !s.check_done; }))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto one_frame = [&] {
+    const auto start = Clock::now();
+    (*shell)->frame([&](gui::ui::Ui& ui) {
+      app->pre_frame(ui);
+      app->update(ui);
+    });
+    return ms_since(start);
+  };
+  const double first = one_frame();
+  for (int i = 1; i < kWarmFrames; ++i) one_frame();
+  std::vector<double> times;
+  for (int i = 0; i < kTimedFrames; ++i) times.push_back(one_frame());
+  std::ranges::sort(times);
+  std::printf("%-38s create %7.1f ms  first %7.1f ms  steady median %7.1f ms  max %7.1f ms  VmHWM %6.0f MiB\n",
+              c.name, create_ms, first, times[times.size() / 2], times.back(),
+              static_cast<double>(vm_hwm_kib()) / 1024);
+  std::fflush(stdout);
+  app.reset();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> wanted(argv + 1, argv + argc);
+  for (const Case& c : kCases) {
+    if (!wanted.empty() && std::ranges::find(wanted, c.name) == wanted.end() &&
+        std::ranges::find(wanted, c.fixture) == wanted.end())
+      continue;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) _exit(run_case(c));
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("%-38s failed\n", c.name);
+  }
+  return 0;
+}
