@@ -109,9 +109,10 @@ const Case kCases[] = {
      "home", "play", no_texts},
     {"banner",
      [] {
+       // All of it within the 4 MiB a manifest file may hold.
        return with("/hero", {{"title", std::string(kBig, 'H')},
-                             {"subtitle", std::string(kBig, 'S')},
-                             {"button_label", std::string(kBig, 'B')}});
+                             {"subtitle", std::string(kBig / 64, 'S')},
+                             {"button_label", std::string(kBig / 64, 'B')}});
      },
      "home", "play", banner_text_sizes},
     {"oldest_launcher",
