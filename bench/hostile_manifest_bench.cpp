@@ -1,10 +1,14 @@
 // Frame time and peak memory of the whole window with a hostile release:
-// a manifest of 1.3 million empty news items, and one 4 MB text each in the
-// version, a world's name, a news title, the banner's title and the oldest
-// launcher allowed. Each case starts offline from the manifest cache (as a
+// a manifest of 1.3 million empty news items, a million news items of
+// distinct categories (a million tag chips), 100,000 community links, and
+// one 4 MB text each in the version, a world's name, a news title, the
+// banner's title and the oldest launcher allowed. Each case starts offline from the manifest cache (as a
 // player without network would) in a process of its own, draws its page in
 // a hidden window for a few frames and reports the median and slowest
-// steady frame and the peak resident memory (VmHWM). Needs a display:
+// steady frame and the peak resident memory (VmHWM). A release larger than
+// the 4 MiB a manifest file may hold (the million categories) is published
+// to the window as a finished check would, once the cache's has been shown.
+// Needs a display:
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_BENCH=ON
 //   cmake --build build/bench --target hostile_manifest_bench
 //   xvfb-run -a build/bench/bench/hostile_manifest_bench [case-name...]
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +59,16 @@ std::string fixture(const std::string& kind) {
     for (int i = 0; i < 1'300'000; ++i) text += i ? ",{}" : "{}";
     return text + "]}";
   }
+  if (kind == "socials") {
+    std::string text = m.dump();
+    text.pop_back();
+    text += ",\"socials\":[";
+    for (int i = 0; i < 100'000; ++i) {
+      if (i) text += ',';
+      text += i % 10 ? R"({"name":"x","url":"u"})" : R"({"name":"Discord","url":""})";
+    }
+    return text + "]}";
+  }
   if (kind == "version") m["version"] = std::string(kBig, '9');
   if (kind == "world") m["worlds"][0]["name"] = std::string(kBig, 'W');
   if (kind == "title") m["news"] = {{{"title", std::string(kBig, 'T')}, {"featured", true}}};
@@ -64,6 +79,17 @@ std::string fixture(const std::string& kind) {
     m["min_launcher"] = v + "9";
   }
   return m.dump();
+}
+
+// A release too large for a manifest file: a million news items, each of a
+// category of its own.
+std::optional<Manifest> published(const std::string& kind) {
+  if (kind != "categories") return std::nullopt;
+  Manifest m;
+  m.version = "1.0.0";
+  m.news.resize(1'000'000);
+  for (std::size_t i = 0; i < m.news.size(); ++i) m.news[i].category = "c" + std::to_string(i);
+  return m;
 }
 
 struct Case {
@@ -79,6 +105,8 @@ constexpr Case kCases[] = {
     {"1.3M empty news, worlds", "news", "worlds", "play"},
     {"1.3M empty news, patch notes", "news", "patch", "play"},
     {"1.3M empty news, account", "news", "account", "play"},
+    {"1M news categories, news", "categories", "news", "play"},
+    {"100k community links, account", "socials", "account", "play"},
     {"4 MB version, home, update waiting", "version", "home", "update"},
     {"4 MB version, home, downloading", "version", "home", "downloading"},
     {"4 MB version, patch notes", "version", "patch", "play"},
@@ -141,6 +169,10 @@ int run_case(const Case& c) {
     });
     return ms_since(start);
   };
+  if (auto release = published(c.fixture)) {
+    one_frame();  // the cache's release first, as after an offline start
+    app->app().shared->lock()->manifest = share_manifest(std::move(*release));
+  }
   const double first = one_frame();
   for (int i = 1; i < kWarmFrames; ++i) one_frame();
   std::vector<double> times;

@@ -96,8 +96,9 @@ struct Bench {
   test::TempDir home;
   test::ScopedLog log{home.path()};
   std::unique_ptr<gui::App> app;
-  // Changed in place between the runs below (a bench's liberty: the
-  // window never changes a manifest once it is shared).
+  // Changed between the runs below, and each time handed to the window as
+  // a new shared value (publish()): the window never sees a manifest change
+  // once it is shared, and keeps what it derives from one.
   std::shared_ptr<Manifest> manifest = std::make_shared<Manifest>();
   gui::FrameSnapshot snapshot;
   std::unique_ptr<gui::ui::WindowShell> shell;
@@ -116,9 +117,11 @@ struct Bench {
     if (!opened) throw std::runtime_error(opened.error());
     shell = std::move(*opened);
     manifest->version = "1.0.0";
-    snapshot.manifest = manifest;
+    publish();
     snapshot.check_done = snapshot.online = true;
   }
+
+  void publish() { snapshot.manifest = share_manifest(*manifest); }
 
   using Before = std::function<void(gui::ui::Ui&)>;
   using Draw = std::function<void(gui::ui::Area&)>;
@@ -172,6 +175,7 @@ int main() {
   Bench b;
   std::vector<NewsItem>& news = b.manifest->news;
   for (std::size_t i = 0; i < 10'000; ++i) news.push_back(entry(i));
+  b.publish();
 
   b.app->page = gui::Page::News;
   report("News page, 10,000 entries, first frame", b.frame());
@@ -181,9 +185,8 @@ int main() {
   };
   report("News page, 10,000 entries, scrolled to the middle", b.steady(middle));
   // The body alone, in the page's scroll area, given its input as the page
-  // area would (made outside the timing): what the page costs without the
-  // page area's copies of the list.
-  const gui::NewsInput news_input{news, 0};
+  // area would (made outside the timing).
+  const gui::NewsInput news_input{b.snapshot.manifest->news, 0};
   const auto news_only = [&](gui::ui::Area& root) {
     gui::ui::scroll_area(root, kPage, gui::ui::make_id("page-scroll", "news"), [&](gui::ui::Area& c) {
       gui::news_body(c, kPage, *b.app, news_input, b.snapshot);
@@ -210,6 +213,7 @@ int main() {
   news.resize(8);
   news[0].body = megabyte_body();
   news[0].teaser.clear();
+  b.publish();
   b.app->page = gui::Page::News;
   report("News page with a 1 MiB body among 8 entries", b.steady());
   b.app->open_article = 0;
@@ -227,7 +231,8 @@ int main() {
     scroll_to(ui, gui::ui::make_id("article-scroll", 0), 0.5f);
   };
   report("article, 1 MiB body, scrolled to the middle", b.steady(article_middle));
-  const gui::ArticleInput article_input{news[0], 0, 0, news};
+  const std::vector<NewsItem>& shown = b.snapshot.manifest->news;
+  const gui::ArticleInput article_input{shown[0], 0, 0, shown};
   const auto article_only = [&](gui::ui::Area& root) {
     gui::ui::scroll_area(root, kPage, gui::ui::make_id("article-scroll", 0), [&](gui::ui::Area& c) {
       gui::article_body(c, kPage, *b.app, article_input);
@@ -243,6 +248,7 @@ int main() {
     news[i] = entry(i);
     news[i].body = megabyte_of("\n");
   }
+  b.publish();
   b.app->page = gui::Page::News;
   report("News page, 12 entries of 1 MiB without a blank line", b.steady());
   b.app->page = gui::Page::Home;
@@ -251,6 +257,7 @@ int main() {
   // One article of a single 1 MiB paragraph, at both window sizes.
   news.resize(2);
   news[0].body = megabyte_of(" ");
+  b.publish();
   b.app->page = gui::Page::News;
   for (const auto& [name, rect] : {std::pair{"1280", kPage}, std::pair{"980", kNarrowPage}}) {
     b.page = rect;

@@ -19,9 +19,11 @@
 #include "launcher/cli.hpp"
 #include "launcher/gui/work/account_jobs.hpp"
 #include "launcher/gui/frame_layout.hpp"
+#include "launcher/gui/install_check.hpp"
 #include "launcher/gui/manifest_facts.hpp"
 #include "launcher/gui/work/image_cache.hpp"
 #include "launcher/gui/work/install_jobs.hpp"
+#include "launcher/gui/pages/news_list.hpp"
 #include "launcher/gui/pages/page.hpp"
 #include "launcher/gui/work/repaint.hpp"
 #include "launcher/gui/screenshots.hpp"
@@ -77,6 +79,8 @@ struct App {
   bool startup_refresh_done = false;
   std::optional<ResizeDrag> window_frame;  // the resize drag of the frame
   ManifestFactsCache manifest_facts;       // of the manifest the frames last saw
+  NewsListCache news_list;                 // the News page's, of the list it last drew
+  UpdateNeededCache update_needed;         // the install record as the state last stood
 
   App(std::string manifest_source, std::shared_ptr<Repainter> repainter);
 };

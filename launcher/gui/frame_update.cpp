@@ -6,6 +6,7 @@
 
 #include "launcher/accounts/auth_client.hpp"
 #include "launcher/gui/frame.hpp"
+#include "launcher/gui/install_check.hpp"
 #include "launcher/gui/pages/page_area.hpp"
 #include "launcher/gui/panels/character_list.hpp"
 #include "launcher/gui/panels/settings_panel.hpp"
@@ -13,7 +14,6 @@
 #include "launcher/gui/play_bar/play_bar.hpp"
 #include "launcher/gui/pretend.hpp"
 #include "launcher/install/game_launch.hpp"
-#include "launcher/install/swap.hpp"
 #include "launcher/manifest_source.hpp"
 
 namespace quell::gui {
@@ -219,7 +219,8 @@ FrameSnapshot take_snapshot(App& app) {
     s.launcher_too_old = facts.launcher_too_old;
     s.platform_build = facts.platform_build;
     if (s.online && !s.launcher_too_old)
-      s.update_needed = needs_update(app.install_root, *s.manifest, app.platform);
+      s.update_needed = update_needed_for(app.update_needed, s.manifest, s.install,
+                                          app.install_root, app.platform);
   }
   return s;
 }

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "launcher/gui/chrome/format.hpp"
+
 namespace quell::gui {
 namespace {
 
@@ -109,6 +111,27 @@ TEST(SocialLabel, TrimmedLowerCasedFirstLetterUp) {
   EXPECT_EQ(social_label("\u00C9COLE"), "\u00C9cole");
   EXPECT_EQ(social_icon(" Discord\t"), 0xECE3u);
   EXPECT_EQ(social_icon("discordapp"), kGeneric);
+}
+
+TEST(SocialLabel, AHugeNameCostsWhatARowShows) {
+  const std::string huge(4'000'000, 'A');
+  EXPECT_EQ(social_label(huge), "A" + std::string(kRowTextChars - 1, 'a'));
+  EXPECT_EQ(social_icon(huge), kGeneric);
+  EXPECT_EQ(social_icon(std::string(100'000, ' ') + "Discord"), 0xECE3u) << "trimmed first";
+}
+
+TEST(CommunityGrid, RowsOfLinksAsWideAsThePageAllows) {
+  const ui::Rect page{{92, 52}, {1280, 672}};
+  // From 16 right of the 180-point support button to 36 inside the right
+  // edge: 920 points, room for 18 links 50 apart.
+  const CommunityGrid grid = community_grid(page, 100'000);
+  EXPECT_EQ(grid.per_row, 18u);
+  EXPECT_EQ(grid.rows, 5556u);
+  EXPECT_FLOAT_EQ(grid.height, 56 + 5555 * 50);
+  EXPECT_EQ(community_link(grid, 1000, 18 * 3 + 2),
+            ui::Rect::from_size({92 + 36 + 180 + 16 + 100, 1000 + 4 + 150}, {42, 42}));
+  EXPECT_EQ(community_grid(page, 0).height, 56) << "the support button's row alone";
+  EXPECT_EQ(community_grid({{0, 0}, {300, 100}}, 3).per_row, 1u) << "one a row at the least";
 }
 
 TEST(AccountLayout, PerkColumnsAndHeadline) {

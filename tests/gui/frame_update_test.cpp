@@ -8,6 +8,7 @@
 
 #include "launcher/gui/frame_update.hpp"
 #include "launcher/gui/pretend.hpp"
+#include "launcher/install/swap.hpp"
 #include "launcher/version.hpp"
 #include "tests/gui/app_fixture.hpp"
 #include "tests/support/account_service.hpp"
@@ -123,6 +124,36 @@ INSTANTIATE_TEST_SUITE_P(
         DerivedCase{"no_build_for_platform", true, std::nullopt, "windows-x64", "2.0.0", false,
                     false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateTest, WhetherAnUpdateIsNeededFollowsTheStateNotTheDiskOnEachFrame) {
+  const fs::path game = root() / "game";
+  quell::test::write_installed_version(game, "2.0.0", std::string(64, 'b'));
+  const auto publish = [&](std::optional<Manifest> manifest) {
+    app_->shared->with([&](SharedState& s) {
+      s.online = true;
+      if (manifest) s.manifest = share_manifest(std::move(*manifest));
+      s.install = installed_version(root());  // as every job that changes the folder does
+    });
+  };
+  publish(release("2.0.0"));
+  EXPECT_FALSE(snapshot().update_needed);
+
+  // The folder changed behind the window's back: the frames go by the
+  // state, which still holds version 2.0.0.
+  fs::remove_all(game);
+  EXPECT_FALSE(snapshot().update_needed);
+  // Once a job has looked again (nothing installed), they follow it.
+  publish(std::nullopt);
+  EXPECT_TRUE(snapshot().update_needed);
+
+  quell::test::write_installed_version(game, "2.0.0", std::string(64, 'b'));
+  publish(std::nullopt);
+  EXPECT_FALSE(snapshot().update_needed);
+  publish(release("2.1.0"));  // a newer release
+  EXPECT_TRUE(snapshot().update_needed);
+  app_->platform = "windows-x64";  // no package for it: the versions still differ
+  EXPECT_TRUE(snapshot().update_needed);
+}
 
 TEST_F(UpdateTest, WithoutAManifestTheDerivedFlagsAreFalse) {
   app_->shared->with([](SharedState& s) { s.online = true; });

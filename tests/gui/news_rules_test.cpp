@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/gui/chrome/format.hpp"
+#include "launcher/gui/pages/news_list.hpp"
 #include "launcher/gui/pages/news_rules.hpp"
 
 namespace quell::gui {
@@ -142,6 +144,41 @@ TEST(ShownNews, TheFilterPicksItsLabelEvenWithoutChips) {
   const std::vector<std::string> one = {"PATCH"};
   EXPECT_TRUE(tag_chips(one).empty());
   EXPECT_TRUE(shown_news(one, std::string("EVENT")).empty()) << "a stale filter still applies";
+}
+
+// The tags the News page keeps per list give the chips and the shown
+// entries the rules above give, for every filter.
+TEST(NewsTags, AgreeWithTheChipsAndTheFilterRules) {
+  const std::vector<std::vector<std::string>> lists = {
+      {},
+      {"patch"},
+      {"dev_blog", " Dev-Blog ", ""},
+      {"patch", "event", "PATCH", "", "news", "straße", "STRASSE"},
+  };
+  for (const auto& categories : lists) {
+    std::vector<NewsItem> news(categories.size());
+    for (std::size_t i = 0; i < news.size(); ++i) news[i].category = categories[i];
+    const std::vector<std::string> labels = tag_labels(news);
+    const std::vector<TagChip> chips = tag_chips(labels);
+    const NewsTags tags = news_tags(news);
+    ASSERT_EQ(chip_count(tags), chips.size());
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+      EXPECT_EQ(chip_text(tags, i), chips[i].text);
+      const std::string* value = chip_value(tags, i);
+      EXPECT_EQ(value ? std::optional(*value) : std::nullopt, chips[i].value);
+    }
+    for (const std::optional<std::string>& filter :
+         {std::optional<std::string>(), std::optional<std::string>("PATCH"),
+          std::optional<std::string>("NEWS"), std::optional<std::string>("MEMBERS")})
+      EXPECT_EQ(entries_with_tag(tags, filter), shown_news(labels, filter))
+          << filter.value_or("all");
+  }
+}
+
+TEST(TagLabel, OnlyWhatARowShowsOfAHugeCategory) {
+  const std::string huge(4'000'000, 'x');
+  EXPECT_EQ(tag_label(huge), std::string(kRowTextChars, 'X'));
+  EXPECT_EQ(tag_label(huge + "_b"), tag_label(huge)) << "the rest is never looked at";
 }
 
 TEST(NewsGrid, TwoToFourColumns) {

@@ -1,17 +1,19 @@
 // The account and membership page: the membership banner with the store
 // and account buttons, the member perks, the free-or-member table, help
 // and community links, and a closing note. It takes no payment: every
-// control opens a web address from the manifest in the browser.
+// control opens a web address from the manifest in the browser. Only the
+// community links in view are drawn, so the manifest may list any number.
 #include "launcher/gui/pages/account_page.hpp"
 
 #include <algorithm>
 
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/chrome/buttons.hpp"
+#include "launcher/gui/chrome/format.hpp"
 #include "launcher/gui/chrome/page_switch.hpp"
 #include "launcher/gui/chrome/paint_helpers.hpp"
 #include "launcher/gui/pages/banner_picture.hpp"
-#include "launcher/gui/pages/flow_rows.hpp"
+#include "launcher/gui/toolkit/equal_rows.hpp"
 #include "launcher/gui/toolkit/upper_case.hpp"
 #include "launcher/paths.hpp"
 #include "tarn_shared/text.hpp"
@@ -110,7 +112,11 @@ constexpr Vec2 kSupportSize{180, 42};
 constexpr char32_t kSupportIcon = 0xF91D;
 constexpr float kLinkGap = 8;  // between links and between rows of them
 constexpr float kLinkSize = 42;
+constexpr float kLinkPitch = kLinkSize + kLinkGap;
 constexpr Color kLinkHover = rgb(52, 46, 40);
+// The longest name a community link's icon is chosen by, with room to
+// spare: a longer one gets the generic icon.
+constexpr std::size_t kIconNameBytes = 64;
 constexpr std::string_view kClosingNote =
     "Membership is bought on the Quellmoor website. The launcher never asks for payment details.";
 
@@ -229,13 +235,14 @@ void perks(ui::Area& area, ui::Rect page, App& app) {
   const int columns = perk_columns(w);
   const float cw =
       (inner_width(w) - kCardGap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
-  for (std::size_t first = 0; first < PERKS.size(); first += static_cast<std::size_t>(columns)) {
-    const Rect row = area.allocate({w, kCardRowHeight});
-    for (std::size_t i = first; i < std::min(PERKS.size(), first + columns); ++i) {
-      const float left = page.left() + kInset + static_cast<float>(i - first) * (cw + kCardGap);
-      perk_card(area, Rect::from_size({left, row.top()}, {cw, kCardHeight}), PERKS[i]);
-    }
-  }
+  const auto n = static_cast<std::size_t>(columns);
+  ui::equal_rows(
+      area, {w, kCardRowHeight}, (PERKS.size() + n - 1) / n, 0, [&](std::size_t r, Rect row) {
+        for (std::size_t i = r * n; i < std::min(PERKS.size(), (r + 1) * n); ++i) {
+          const float left = page.left() + kInset + static_cast<float>(i - r * n) * (cw + kCardGap);
+          perk_card(area, Rect::from_size({left, row.top()}, {cw, kCardHeight}), PERKS[i]);
+        }
+      });
   area.add_space(14);
 }
 
@@ -277,22 +284,29 @@ void comparison(ui::Area& area, ui::Rect page, App& app) {
   area.add_space(10);
 }
 
-void help_and_community(ui::Area& area, ui::Rect page, App& app, const AccountLinks& links) {
+void community_link_button(ui::Area& area, Rect rect, std::size_t index, const Social& link) {
+  const LinkControl social = social_link(link);
+  const ui::Response r = icon_button(area, rect, ui::make_id("community-link", index), social.icon,
+                                     kLinkHover, 22, social.enabled);
+  area.painter().rect_stroke(rect, Corners::same(6), 1, Palette::edge);
+  if (r.hovered && social.hint) area.ui().tooltip(r, *social.hint);
+  if (r.clicked && social.enabled) open_url(social.url);
+}
+
+// The support button and the rows of community links in view.
+void help_and_community(ui::Area& area, ui::Rect page, App& app, const AccountLinks& buttons,
+                        const std::vector<Social>& socials) {
   section_header(app, area, page, "HELP AND COMMUNITY");
-  const CommunityRow places = community_row(page, area.cursor().y, links.socials.size());
-  const Rect row = area.allocate({page.width(), places.height});
+  const CommunityGrid grid = community_grid(page, socials.size());
+  const Rect row = area.allocate({page.width(), grid.height});
   const Rect support = Rect::from_size({page.left() + kInset, row.top() + 4}, kSupportSize);
-  link_button(area, support, ui::make_id("account-page", "support"), links.support, 14,
+  link_button(area, support, ui::make_id("account-page", "support"), buttons.support, 14,
               ButtonStyle::Quiet);
-  for (std::size_t i = 0; i < links.socials.size(); ++i) {
-    const LinkControl& social = links.socials[i];
-    const Rect rect = places.links[i];
-    const ui::Response r = icon_button(area, rect, ui::make_id("community-link", i), social.icon,
-                                       kLinkHover, 22, social.enabled);
-    area.painter().rect_stroke(rect, Corners::same(6), 1, Palette::edge);
-    if (r.hovered && social.hint) area.ui().tooltip(r, *social.hint);
-    if (r.clicked && social.enabled) open_url(social.url);
-  }
+  const ui::RowRange rows = ui::rows_in_view(row.top() + 4, kLinkSize, kLinkPitch, grid.rows,
+                                             area.clip().top(), area.clip().bottom(), 0);
+  for (std::size_t i = rows.first * grid.per_row;
+       i < std::min(socials.size(), rows.end * grid.per_row); ++i)
+    community_link_button(area, community_link(grid, row.top(), i), i, socials[i]);
   area.add_space(4);
   const Rect note = area.allocate({page.width(), 40});
   paint_text(area, kClosingNote, body(13), Palette::dim, 2, page.left() + kInset, note.top() + 8,
@@ -302,8 +316,8 @@ void help_and_community(ui::Area& area, ui::Rect page, App& app, const AccountLi
 
 }  // namespace
 
-AccountLinks account_links(const AccountInput& input) {
-  AccountLinks links{
+AccountLinks account_buttons(const AccountInput& input) {
+  return {
       link(present(input.store_url), "BECOME A MEMBER", kMemberIcon, "COMING SOON", kMemberIcon,
            "The membership store isn't open yet."),
       link(present(input.account_url), "MANAGE ACCOUNT", kManageIcon, "ACCOUNT: SOON", kSoonIcon,
@@ -312,17 +326,25 @@ AccountLinks account_links(const AccountInput& input) {
            std::nullopt),
       {},
   };
+}
+
+LinkControl social_link(const Social& social) {
+  const bool enabled = !tarn_shared::trim_white_space(social.url).empty();
+  return {"", social_icon(social.name), enabled, enabled ? social.url : std::string_view(),
+          social_label(social.name)};
+}
+
+AccountLinks account_links(const AccountInput& input) {
+  AccountLinks links = account_buttons(input);
   links.socials.reserve(input.socials.size());
-  for (const Social& s : input.socials) {
-    const bool enabled = !tarn_shared::trim_white_space(s.url).empty();
-    links.socials.push_back(
-        {"", social_icon(s.name), enabled, enabled ? s.url : std::string(), social_label(s.name)});
-  }
+  for (const Social& s : input.socials) links.socials.push_back(social_link(s));
   return links;
 }
 
 char32_t social_icon(std::string_view name) {
-  const std::string key = ui::to_lower(tarn_shared::trim_white_space(name));
+  const std::string_view trimmed = tarn_shared::trim_white_space(name);
+  if (trimmed.size() > kIconNameBytes) return 0xF38F;
+  const std::string key = ui::to_lower(trimmed);
   if (key == "discord") return 0xECE3;
   if (key == "twitter" || key == "x") return 64527;
   if (key == "youtube") return 0xEC90;
@@ -334,7 +356,7 @@ char32_t social_icon(std::string_view name) {
 std::string social_label(std::string_view name) {
   const std::string_view trimmed = tarn_shared::trim_white_space(name);
   if (trimmed.empty()) return "Link";
-  return ui::upper_first(ui::to_lower(trimmed));
+  return ui::upper_first(ui::to_lower(row_text(trimmed)));
 }
 
 int perk_columns(float page_width) {
@@ -349,22 +371,31 @@ float account_headline_size(float wrap_width) {
   return wrap_width < 600 ? 50 : 62;
 }
 
+CommunityGrid community_grid(ui::Rect page, std::size_t count) {
+  CommunityGrid grid;
+  grid.left = page.left() + kInset + kSupportSize.x + 16;
+  // As many as fit between there and the page's inner right edge; one at
+  // least.
+  const float room = std::max(page.right() - kInset - grid.left, kLinkSize);
+  grid.per_row = std::max<std::size_t>(1, static_cast<std::size_t>((room + kLinkGap) / kLinkPitch));
+  grid.rows = (count + grid.per_row - 1) / grid.per_row;
+  grid.height = kHelpRow + static_cast<float>(grid.rows == 0 ? 0 : grid.rows - 1) * kLinkPitch;
+  return grid;
+}
+
+ui::Rect community_link(const CommunityGrid& grid, float top, std::size_t i) {
+  const auto column = static_cast<float>(i % grid.per_row);
+  const auto row = static_cast<float>(i / grid.per_row);
+  return Rect::from_size({grid.left + column * kLinkPitch, top + 4 + row * kLinkPitch},
+                         {kLinkSize, kLinkSize});
+}
+
 CommunityRow community_row(ui::Rect page, float top, std::size_t count) {
+  const CommunityGrid grid = community_grid(page, count);
   CommunityRow row;
-  const float left = page.left() + kInset + kSupportSize.x + 16;
-  const float right = page.right() - kInset;
-  const std::vector<float> widths(count, kLinkSize);
-  const std::vector<FlowRow> rows = flow_rows(widths, kLinkGap, std::max(right - left, kLinkSize));
   row.links.reserve(count);
-  float y = top + 4;
-  for (const FlowRow& r : rows) {
-    for (std::size_t i = r.first; i < r.end; ++i) {
-      const float x = left + static_cast<float>(i - r.first) * (kLinkSize + kLinkGap);
-      row.links.push_back(Rect::from_size({x, y}, {kLinkSize, kLinkSize}));
-    }
-    y += kLinkSize + kLinkGap;
-  }
-  row.height = kHelpRow + static_cast<float>(rows.empty() ? 0 : rows.size() - 1) * (kLinkSize + kLinkGap);
+  for (std::size_t i = 0; i < count; ++i) row.links.push_back(community_link(grid, top, i));
+  row.height = grid.height;
   return row;
 }
 
@@ -374,11 +405,11 @@ float account_banner_height(float page_height, float headline_height, float pitc
 }
 
 void account_body(ui::Area& area, ui::Rect page, App& app, const AccountInput& input) {
-  const AccountLinks links = account_links(input);
-  banner(area, page, app, input, links);
+  const AccountLinks buttons = account_buttons(input);
+  banner(area, page, app, input, buttons);
   perks(area, page, app);
   comparison(area, page, app);
-  help_and_community(area, page, app, links);
+  help_and_community(area, page, app, buttons, input.socials);
 }
 
 }  // namespace quell::gui

@@ -34,7 +34,7 @@ struct LinkControl {
   std::string label;
   char32_t icon = 0;
   bool enabled = false;
-  std::string url;                  // opened as given; empty when disabled
+  std::string_view url;             // the input's text, opened as given; empty when disabled
   std::optional<std::string> hint;  // tooltip while hovered
   bool operator==(const LinkControl&) const = default;
 };
@@ -46,15 +46,22 @@ struct AccountLinks {
   std::vector<LinkControl> socials;  // one per entry, in order
 };
 
-// What the page's link controls show and open. An address counts only when
-// it is there and not blank after trimming.
+// What the page's link controls show and open: the three buttons and one
+// control per community link. An address counts only when it is there and
+// not blank after trimming.
 AccountLinks account_links(const AccountInput& input);
+// The three buttons alone (no community link), as every frame draws them.
+AccountLinks account_buttons(const AccountInput& input);
+// One community link's control: its icon, its tooltip, and its address when
+// that is not blank.
+LinkControl social_link(const Social& social);
 
 // A community link's icon by its trimmed, lower-cased name; any other name
 // gets the generic link icon.
 char32_t social_icon(std::string_view name);
-// Its tooltip: the trimmed name lower-cased with the first character
-// upper-cased, or "Link" for a blank name.
+// Its tooltip: the trimmed name (no more of it than a row shows)
+// lower-cased with the first character upper-cased, or "Link" for a blank
+// name.
 std::string social_label(std::string_view name);
 
 // Perk cards per row: 3 from a page width of 1000, else 2.
@@ -66,7 +73,18 @@ float account_headline_size(float wrap_width);
 float headline_wrap(float page_width);
 // The help row's community links, in rows that wrap from 16 points right of
 // the support button to 36 points inside the page's right edge, 50 points
-// apart each way, for a row whose top is `top`; and the row's height.
+// apart each way: how many stand in a row, how many rows they take, and the
+// help row's height.
+struct CommunityGrid {
+  float left = 0;  // the first link's left edge
+  std::size_t per_row = 1;
+  std::size_t rows = 0;
+  float height = 0;
+};
+CommunityGrid community_grid(ui::Rect page, std::size_t count);
+// Link i of the grid, for a help row whose top is `top`.
+ui::Rect community_link(const CommunityGrid& grid, float top, std::size_t i);
+// Every link's rect, and the row's height.
 struct CommunityRow {
   std::vector<ui::Rect> links;
   float height = 0;

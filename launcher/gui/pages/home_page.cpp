@@ -89,12 +89,11 @@ void banner_picture(App& app, ui::Area& area, Rect banner, const BannerTexts& te
 }
 
 void banner_block(App& app, ui::Area& area, Rect page, Rect banner, const HomeInput& input,
-                  const FrameSnapshot& snapshot, float panel_width) {
-  const BannerTexts texts = banner_texts(input.hero);
+                  const BannerTexts& texts, const FrameSnapshot& snapshot, float panel_width) {
   const HomeBannerBlock b = home_banner_block(area.ui().fonts(), page, banner, texts, panel_width);
   if (snapshot.manifest) {
-    pill(area, fmt::format("VERSION {} OUT NOW", snapshot.manifest->version), Palette::accent, true,
-         b.pill.x, b.pill.y);
+    pill(area, fmt::format("VERSION {} OUT NOW", row_text(snapshot.manifest->version)),
+         Palette::accent, true, b.pill.x, b.pill.y);
   }
   const ui::Painter p = area.painter();
   if (!b.headline.empty()) {
@@ -234,7 +233,7 @@ void quick_tiles(App& app, ui::Area& area, Rect page, const FrameSnapshot& snaps
   const Tile tiles[] = {
       {"WORLDS", 0xEB54, Palette::accent, Page::Worlds, worlds_line(snapshot)},
       {"PATCH NOTES", 0xEB6E, Palette::accent, Page::PatchNotes,
-       snapshot.manifest ? fmt::format("What changed in {}", snapshot.manifest->version)
+       snapshot.manifest ? fmt::format("What changed in {}", row_text(snapshot.manifest->version))
                          : std::string("What changed")},
       {"MEMBERSHIP", 0xED12, Palette::warn, Page::Account, "Go beyond the county line"},
   };
@@ -253,9 +252,10 @@ void home_body(ui::Area& area, ui::Rect page, App& app, const HomeInput& input,
                const FrameSnapshot& snapshot) {
   forget_article_layouts(area.ui());
   const Rect banner = area.allocate({page.width(), banner_height(page.height())});
-  banner_picture(app, area, banner, banner_texts(input.hero));
+  const BannerTexts texts = banner_texts(input.hero);
+  banner_picture(app, area, banner, texts);
   const float panel_width = featured_panel_width(page.width(), input.featured.has_value());
-  banner_block(app, area, page, banner, input, snapshot, panel_width);
+  banner_block(app, area, page, banner, input, texts, snapshot, panel_width);
   if (panel_width > 0 && *input.featured < input.news.size())
     featured_panel(app, area, banner, input.news[*input.featured], *input.featured);
   latest_news_row(app, area, page, input, snapshot, panel_width > 0);

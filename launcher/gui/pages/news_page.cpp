@@ -1,6 +1,8 @@
 // The News page: header, tag chips, the featured banner and the grid of
-// cards. Rows outside the scroll area's view take their place without being
-// drawn, so a list of thousands costs what the visible cards cost.
+// cards. What comes from the list (tags, chips and their rows, the entries
+// shown) is kept between frames, and only the chip rows and card rows in the
+// scroll area's view are drawn: the others take their room as one block, so
+// a list of a million costs what the visible cards cost.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -9,10 +11,11 @@
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/chrome/format.hpp"
 #include "launcher/gui/chrome/paint_helpers.hpp"
-#include "launcher/gui/pages/flow_rows.hpp"
 #include "launcher/gui/pages/news_cards.hpp"
+#include "launcher/gui/pages/news_list.hpp"
 #include "launcher/gui/pages/news_page.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
+#include "launcher/gui/toolkit/equal_rows.hpp"
 #include "launcher/gui/toolkit/upper_case.hpp"
 
 namespace quell::gui {
@@ -25,12 +28,6 @@ constexpr Color kHeaderGlow = Color::premultiplied(24, 8, 4, 41);
 constexpr std::string_view kTitle = "NEWS";
 constexpr std::string_view kSubtitle = "Updates, events and dispatches from the county.";
 
-constexpr float kChipHeight = 30;
-constexpr float kChipGap = 8;  // between chips and between rows of them
-constexpr float kChipSpaceAfter = 36;
-constexpr float kChipPadding = 26;
-constexpr float kChipTextMax = 300;
-constexpr float kChipRoomKept = 260;  // the header's title side, left free of chips
 constexpr float kChipHoverSeconds = 0.12f;
 constexpr Color kChipIdle = rgb(31, 28, 25);
 constexpr Color kChipSelectedText = rgb(22, 14, 8);
@@ -48,6 +45,8 @@ constexpr float kGridGap = 18;
 constexpr float kGridRowHeight = 268;
 constexpr float kCardHeight = 250;
 constexpr float kCardPicture = 138;
+// Rows this close to the view are drawn too: the cards' shadows reach it.
+constexpr float kShadowRoom = 40;
 
 float unit(float v) {
   return std::clamp(v, 0.0f, 1.0f);
@@ -66,27 +65,40 @@ void header(ui::Area& area, Rect row) {
              row.width() - 72, 0);
 }
 
-void chip(App& app, ui::Area& area, Rect rect, const TagChip& chip) {
-  const ui::Id id = ui::make_id("chip", chip.text);
+// Whether a chip's value is the filter ("ALL", none, is no filter).
+bool chosen(const std::string* value, const std::optional<std::string>& filter) {
+  return value ? filter == *value : !filter;
+}
+
+void chip(App& app, ui::Area& area, Rect rect, const std::string* value, std::string_view text) {
+  const ui::Id id = ui::make_id("chip", text);
   const ui::Response r = area.interact(rect, id, ui::Sense::Click);
   const float a = area.ui().animate_bool(ui::with_salt(id, "hover"), r.hovered, kChipHoverSeconds);
-  const Color c = chip.value ? tag_color(*chip.value) : Palette::accent;
+  const Color c = value ? tag_color(*value) : Palette::accent;
   const ui::Painter p = area.painter();
   const Corners round = Corners::same(kChipHeight / 2);
-  if (chip.value == app.news_filter) {
+  if (chosen(value, app.news_filter)) {
     p.rect_filled(rect, round, c);
-    centered_text(area, rect, chip.text, cond(13), kChipSelectedText);
+    centered_text(area, rect, text, cond(13), kChipSelectedText);
   } else {
     p.rect_filled(rect, round, kChipIdle.scaled(unit(0.6f + 0.4f * a)));
     p.rect_stroke(rect, round, 1, mix(Palette::edge, c, unit(a)));
-    centered_text(area, rect, chip.text, cond(13), mix(Palette::muted, Palette::text, unit(a)));
+    centered_text(area, rect, text, cond(13), mix(Palette::muted, Palette::text, unit(a)));
   }
   if (r.hovered) area.ui().set_cursor(ui::Cursor::PointingHand);
-  if (r.clicked) app.news_filter = chip.value;
+  if (r.clicked) app.news_filter = value ? std::optional(*value) : std::nullopt;
 }
 
-void chips(App& app, ui::Area& area, const ChipPlaces& places, const std::vector<TagChip>& all) {
-  for (std::size_t i = 0; i < all.size(); ++i) chip(app, area, places.rects[i], all[i]);
+// The chip rows in view (in the header, or in the room left after it).
+void chips(App& app, ui::Area& area, Rect page, Rect header, const NewsListCache& list) {
+  const ChipFlow& flow = list.flow;
+  const ui::RowRange rows =
+      ui::rows_in_view(chip_row_top(flow, header, 0), kChipHeight, kChipHeight + kChipGap,
+                       flow.rows.size(), area.clip().top(), area.clip().bottom(), 0);
+  place_chips(flow, list.chip_widths, page, header, rows.first, rows.end,
+              [&](std::size_t i, Rect rect) {
+                chip(app, area, rect, chip_value(list.tags, i), chip_text(list.tags, i));
+              });
 }
 
 void featured_banner(App& app, ui::Area& area, Rect row, const NewsItem& item, std::size_t index) {
@@ -131,10 +143,8 @@ void featured_banner(App& app, ui::Area& area, Rect row, const NewsItem& item, s
   if (r.clicked) open_news_item(app, item, index);
 }
 
-// Whether any of the row (with its cards' shadows) lies in the area's
-// visible part.
+// Whether any of the row (with its shadow) lies in the area's visible part.
 bool visible(const ui::Area& area, Rect row) {
-  constexpr float kShadowRoom = 40;
   return row.bottom() + kShadowRoom >= area.clip().top() &&
          row.top() - kShadowRoom <= area.clip().bottom();
 }
@@ -142,21 +152,22 @@ bool visible(const ui::Area& area, Rect row) {
 void grid(App& app, ui::Area& area, Rect page, const std::vector<NewsItem>& news,
           std::span<const std::size_t> entries) {
   const float width = page.width() - 2 * kInset;
-  const int n = news_grid_columns(width);
+  const auto n = static_cast<std::size_t>(news_grid_columns(width));
   const float card_w = (width - kGridGap * static_cast<float>(n - 1)) / static_cast<float>(n);
-  for (std::size_t first = 0; first < entries.size(); first += static_cast<std::size_t>(n)) {
-    const Rect row = area.allocate({page.width(), kGridRowHeight});
-    if (!visible(area, row)) continue;
-    const std::size_t last = std::min(entries.size(), first + static_cast<std::size_t>(n));
-    for (std::size_t k = 0; first + k < last; ++k) {
-      const std::size_t index = entries[first + k];
-      const Rect card = Rect::from_size(
-          {page.left() + kInset + static_cast<float>(k) * (card_w + kGridGap), row.top() + 6},
-          {card_w, kCardHeight});
-      if (news_card(app, area, card, news[index], index, kCardPicture))
-        open_news_item(app, news[index], index);
-    }
-  }
+  const std::size_t rows = (entries.size() + n - 1) / n;
+  ui::equal_rows(
+      area, {page.width(), kGridRowHeight}, rows, kShadowRoom, [&](std::size_t r, Rect row) {
+        const std::size_t first = r * n;
+        const std::size_t last = std::min(entries.size(), first + n);
+        for (std::size_t k = 0; first + k < last; ++k) {
+          const std::size_t index = entries[first + k];
+          const Rect card = Rect::from_size(
+              {page.left() + kInset + static_cast<float>(k) * (card_w + kGridGap), row.top() + 6},
+              {card_w, kCardHeight});
+          if (news_card(app, area, card, news[index], index, kCardPicture))
+            open_news_item(app, news[index], index);
+        }
+      });
   area.add_space(20);
 }
 
@@ -164,39 +175,15 @@ void grid(App& app, ui::Area& area, Rect page, const std::vector<NewsItem>& news
 
 ChipPlaces tag_chip_places(ui::Fonts& fonts, ui::Rect page, ui::Rect header_row,
                            std::span<const TagChip> chips) {
-  ChipPlaces places;
-  if (chips.empty()) return places;
-  const ui::TextFormat format = text_format(cond(13), Palette::text, 1.2f);
   std::vector<float> widths;
   widths.reserve(chips.size());
-  float total = 0;
-  for (const TagChip& c : chips) {
-    widths.push_back(
-        ui::layout_text(fonts, c.text, format, {.max_width = kChipTextMax, .max_rows = 1}).size.x +
-        kChipPadding);
-    total += widths.back();
-  }
-  total += kChipGap * static_cast<float>(chips.size() - 1);
-  const float inner = page.width() - 2 * kInset;
-  if (total < inner - kChipRoomKept) {
-    float x = page.right() - kInset - total;
-    for (const float w : widths) {
-      places.rects.push_back(Rect::from_size({x, header_row.top() + 44}, {w, kChipHeight}));
-      x += w + kChipGap;
-    }
-    return places;
-  }
-  const std::vector<FlowRow> rows = flow_rows(widths, kChipGap, inner);
-  float top = header_row.bottom() - 8;
-  for (const FlowRow& row : rows) {
-    float x = page.left() + kInset;
-    for (std::size_t i = row.first; i < row.end; ++i) {
-      places.rects.push_back(Rect::from_size({x, top}, {widths[i], kChipHeight}));
-      x += widths[i] + kChipGap;
-    }
-    top += kChipHeight + kChipGap;
-  }
-  places.space_after = kChipSpaceAfter + static_cast<float>(rows.size() - 1) * (kChipHeight + kChipGap);
+  for (const TagChip& c : chips) widths.push_back(chip_width(fonts, c.text));
+  const ChipFlow flow = chip_flow(widths, page.width());
+  ChipPlaces places;
+  places.rects.reserve(chips.size());
+  place_chips(flow, widths, page, header_row, 0, flow.rows.size(),
+              [&](std::size_t, Rect rect) { places.rects.push_back(rect); });
+  places.space_after = flow.space_after;
   return places;
 }
 
@@ -204,15 +191,14 @@ void news_body(ui::Area& area, ui::Rect page, App& app, const NewsInput& input,
                const FrameSnapshot& snapshot) {
   forget_article_layouts(area.ui());
   const std::vector<NewsItem>& news = input.news;
+  const NewsListCache& list = news_list_for(app.news_list, snapshot.manifest, news,
+                                            area.ui().fonts(), page.width(), app.news_filter);
   const Rect header_row = area.allocate({page.width(), kHeaderHeight});
   header(area, header_row);
-  const std::vector<std::string> labels = tag_labels(news);
-  const std::vector<TagChip> all_chips = tag_chips(labels);
-  const ChipPlaces places = tag_chip_places(area.ui().fonts(), page, header_row, all_chips);
-  chips(app, area, places, all_chips);
-  area.add_space(places.space_after);
+  chips(app, area, page, header_row, list);
+  area.add_space(list.flow.space_after);
 
-  const std::vector<std::size_t> shown = shown_news(labels, app.news_filter);
+  const std::span<const std::size_t> shown = list.shown;
   if (shown.empty()) {
     const Rect row = area.allocate({page.width(), kEmptyHeight});
     const Rect box{{row.left() + kInset, row.top() + 20}, {row.right() - kInset, row.bottom() - 20}};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "launcher/gui/chrome/format.hpp"
 #include "launcher/gui/toolkit/upper_case.hpp"
 #include "tarn_shared/text.hpp"
 
@@ -46,12 +47,14 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
 }  // namespace
 
 std::string tag_label(std::string_view category) {
-  std::string label(tarn_shared::trim_white_space(category));
+  // A label shows in one short row: what a row can show of the category is
+  // all that is looked at.
+  std::string label(tarn_shared::trim_white_space(row_text(category)));
   if (label.empty()) return "NEWS";
   std::ranges::replace(label, '_', ' ');
   std::ranges::replace(label, '-', ' ');
   // Plain ASCII (nearly every category) upper-cases the same without the
-  // Unicode tables: a long list's labels are made every frame.
+  // Unicode tables, faster for a long list's labels.
   if (std::ranges::all_of(label, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     for (char& c : label)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -14,8 +14,8 @@
 
 namespace quell::gui {
 
-// The category trimmed; "NEWS" when empty; else "_" and "-" as spaces,
-// upper-cased ("dev_blog" -> "DEV BLOG").
+// The category (no more of it than a row shows) trimmed; "NEWS" when
+// empty; else "_" and "-" as spaces, upper-cased ("dev_blog" -> "DEV BLOG").
 std::string tag_label(std::string_view category);
 
 // `text` with "\r\n" and lone "\r" line ends written as "\n".

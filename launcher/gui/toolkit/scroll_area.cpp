@@ -14,7 +14,10 @@ constexpr float OUTER_MARGIN = 0;
 constexpr float FADE_STRENGTH = 0.5f;
 constexpr float FADE_LENGTH = 20;
 constexpr float ANIMATION_TIME = 0.18f;
-constexpr float CONTENT_LIMIT = 1e7f;
+// How far down the content reaches: further than any list a manifest can
+// make (a million rows of cards are some 10^8 points), so that nothing of
+// it is clipped away.
+constexpr float CONTENT_LIMIT = 1e15f;
 
 struct Bar {
   Rect track;
