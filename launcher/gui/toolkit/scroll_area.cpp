@@ -14,7 +14,9 @@ constexpr float OUTER_MARGIN = 0;
 constexpr float FADE_STRENGTH = 0.5f;
 constexpr float FADE_LENGTH = 20;
 constexpr float ANIMATION_TIME = 0.18f;
-constexpr float CONTENT_LIMIT = 1e7f;
+// How tall the content may be: far beyond any real page, so that a list of
+// millions of rows is still drawn at its end.
+constexpr float CONTENT_LIMIT = 1e30f;
 
 struct Bar {
   Rect track;
