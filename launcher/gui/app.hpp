@@ -23,9 +23,11 @@
 #include "launcher/gui/work/image_cache.hpp"
 #include "launcher/gui/work/install_jobs.hpp"
 #include "launcher/gui/pages/page.hpp"
+#include "launcher/gui/pretend.hpp"
 #include "launcher/gui/work/repaint.hpp"
 #include "launcher/gui/screenshots.hpp"
 #include "launcher/gui/work/shared_state.hpp"
+#include "launcher/gui/work/world_facts.hpp"
 #include "launcher/gui/pages/sign_in_form.hpp"
 #include "launcher/gui/toolkit/textures.hpp"
 #include "launcher/gui/toolkit/window_shell.hpp"
@@ -77,6 +79,8 @@ struct App {
   bool startup_refresh_done = false;
   std::optional<ResizeDrag> window_frame;  // the resize drag of the frame
   ManifestFactsCache manifest_facts;       // of the manifest the frames last saw
+  WorldFactsCache world_facts;             // of its worlds with the frames' last status map
+  PretendedWorlds pretended_worlds;        // the made-up statuses of a pretended state
 
   App(std::string manifest_source, std::shared_ptr<Repainter> repainter);
 };
