@@ -1,8 +1,10 @@
 // Frame time and peak memory of the whole window with a hostile release:
 // a manifest of 1.3 million empty news items, and one 4 MB text each in the
 // version, a world's name, a news title, the banner's title and the oldest
-// launcher allowed. Each case starts offline from the manifest cache (as a
-// player without network would) in a process of its own, draws its page in
+// launcher allowed; 1.39 million empty notes, 300,000 short notes and a 4 MB
+// note on the Patch notes page; 170,000 worlds (ids wrapping) on the Worlds
+// page, Home and the world menu. Each case starts offline from the manifest
+// cache (as a player without network would) in a process of its own, draws its page in
 // a hidden window for a few frames and reports the median and slowest
 // steady frame and the peak resident memory (VmHWM). Needs a display:
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_BENCH=ON
