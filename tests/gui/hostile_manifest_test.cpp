@@ -109,9 +109,10 @@ const Case kCases[] = {
      "home", "play", no_texts},
     {"banner",
      [] {
-       return with("/hero", {{"title", std::string(kBig, 'H')},
-                             {"subtitle", std::string(kBig, 'S')},
-                             {"button_label", std::string(kBig, 'B')}});
+       // A third of 4 MB each: the cache holds at most 4 MiB.
+       return with("/hero", {{"title", std::string(kBig / 3, 'H')},
+                             {"subtitle", std::string(kBig / 3, 'S')},
+                             {"button_label", std::string(kBig / 3, 'B')}});
      },
      "home", "play", banner_text_sizes},
     {"oldest_launcher",
