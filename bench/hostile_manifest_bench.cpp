@@ -2,8 +2,11 @@
 // a manifest of 1.3 million empty news items, a million news items of
 // distinct categories (a million tag chips), 100,000 community links, and
 // one 4 MB text each in the version, a world's name, a news title, the
-// banner's title and the oldest launcher allowed. Each case starts offline from the manifest cache (as a
-// player without network would) in a process of its own, draws its page in
+// banner's title and the oldest launcher allowed; 1.39 million empty notes,
+// 300,000 short notes and a 4 MB note on the Patch notes page; 170,000
+// worlds (ids wrapping) on the Worlds page, Home and the world menu. Each
+// case starts offline from the manifest cache (as a player without network
+// would) in a process of its own, draws its page in
 // a hidden window for a few frames and reports the median and slowest
 // steady frame and the peak resident memory (VmHWM). A release larger than
 // the 4 MiB a manifest file may hold (the million categories) is published
@@ -69,6 +72,31 @@ std::string fixture(const std::string& kind) {
     }
     return text + "]}";
   }
+  if (kind == "notes") {
+    // 1.39 million empty notes: as many as 4 MiB of text holds.
+    std::string text = m.dump();
+    text.pop_back();
+    text += ",\"notes\":[";
+    for (int i = 0; i < 1'390'000; ++i) text += i ? ",\"\"" : "\"\"";
+    return text + "]}";
+  }
+  if (kind == "notes300k") {
+    json notes = json::array();
+    for (int i = 0; i < 300'000; ++i)
+      notes.push_back(i % 3 == 0 ? "new: map" : i % 3 == 1 ? "fix: bug" : "tweaks");
+    m["notes"] = std::move(notes);
+  }
+  if (kind == "note4mb") {
+    std::string note;
+    while (note.size() < kBig) note += "words ";
+    m["notes"] = {"fix: short", note, "added more"};
+  }
+  if (kind == "worlds") {
+    // As many worlds as 4 MiB holds, their ids wrapping past 65,535.
+    json worlds = json::array();
+    for (int i = 0; i < 170'000; ++i) worlds.push_back({{"id", i % 65'536}, {"host", "h"}});
+    m["worlds"] = std::move(worlds);
+  }
   if (kind == "version") m["version"] = std::string(kBig, '9');
   if (kind == "world") m["worlds"][0]["name"] = std::string(kBig, 'W');
   if (kind == "title") m["news"] = {{{"title", std::string(kBig, 'T')}, {"featured", true}}};
@@ -107,6 +135,13 @@ constexpr Case kCases[] = {
     {"1.3M empty news, account", "news", "account", "play"},
     {"1M news categories, news", "categories", "news", "play"},
     {"100k community links, account", "socials", "account", "play"},
+    {"1.39M empty notes, patch notes", "notes", "patch", "play"},
+    {"300k notes, patch notes", "notes300k", "patch", "play"},
+    {"4 MB note, patch notes", "note4mb", "patch", "play"},
+    {"170k worlds, worlds", "worlds", "worlds", "play"},
+    {"170k worlds, home", "worlds", "home", "play"},
+    {"170k worlds, world menu", "worlds", "world-menu", "play"},
+    {"170k worlds, worlds, offline", "worlds", "worlds", "offline"},
     {"4 MB version, home, update waiting", "version", "home", "update"},
     {"4 MB version, home, downloading", "version", "home", "downloading"},
     {"4 MB version, patch notes", "version", "patch", "play"},

@@ -25,9 +25,11 @@
 #include "launcher/gui/work/install_jobs.hpp"
 #include "launcher/gui/pages/news_list.hpp"
 #include "launcher/gui/pages/page.hpp"
+#include "launcher/gui/pretend.hpp"
 #include "launcher/gui/work/repaint.hpp"
 #include "launcher/gui/screenshots.hpp"
 #include "launcher/gui/work/shared_state.hpp"
+#include "launcher/gui/work/world_facts.hpp"
 #include "launcher/gui/pages/sign_in_form.hpp"
 #include "launcher/gui/toolkit/textures.hpp"
 #include "launcher/gui/toolkit/window_shell.hpp"
@@ -81,6 +83,8 @@ struct App {
   ManifestFactsCache manifest_facts;       // of the manifest the frames last saw
   NewsListCache news_list;                 // the News page's, of the list it last drew
   UpdateNeededCache update_needed;         // the install record as the state last stood
+  WorldFactsCache world_facts;             // of its worlds with the frames' last status map
+  PretendedWorlds pretended_worlds;        // the made-up statuses of a pretended state
 
   App(std::string manifest_source, std::shared_ptr<Repainter> repainter);
 };

@@ -111,9 +111,12 @@ void draw_top_bar(FrameApp& app, ui::Area& root, const FrameRegions& regions,
   const float brand_right = draw_brand(app, root, w);
   static const WorldStatusMap kNoWorlds;
   const WorldStatusMap& worlds = snapshot.worlds != nullptr ? *snapshot.worlds : kNoWorlds;
-  if (auto badge = online_badge(snapshot.manifest, worlds, snapshot.online, snapshot.check_done)) {
-    draw_online_badge(root, w, brand_right + 12, *badge);
-  }
+  const auto badge =
+      snapshot.worlds_tally != nullptr
+          ? online_badge(snapshot.manifest, *snapshot.worlds_tally, snapshot.online,
+                         snapshot.check_done)
+          : online_badge(snapshot.manifest, worlds, snapshot.online, snapshot.check_done);
+  if (badge) draw_online_badge(root, w, brand_right + 12, *badge);
 
   const TopBarControls controls = top_bar_controls(w);
   if (icon_button(root, controls.close, ui::make_id("frame-close"), kCloseIcon, Palette::bad, 18,

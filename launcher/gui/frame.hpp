@@ -23,6 +23,9 @@ struct FrameSnapshotView {
   bool busy = false;
   bool check_done = false;
   bool online = false;
+  // The tally of the manifest's worlds with that map, when worked out
+  // already; otherwise the frame counts them.
+  const WorldTally* worlds_tally = nullptr;
 };
 
 // The parts drawn inside the frame by other screens; an empty one draws

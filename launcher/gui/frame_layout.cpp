@@ -39,29 +39,26 @@ TopBarControls top_bar_controls(Rect w) {
 std::optional<BadgeText> online_badge(const Manifest* manifest, const WorldStatusMap& worlds,
                                       bool online, bool check_done) {
   if (manifest == nullptr) return std::nullopt;
+  return online_badge(manifest, tally_worlds(list_worlds(manifest->worlds), worlds), online,
+                      check_done);
+}
+
+std::optional<BadgeText> online_badge(const Manifest* manifest, const WorldTally& tally,
+                                      bool online, bool check_done) {
+  if (manifest == nullptr) return std::nullopt;
   const bool offline_mode = !online && check_done;
   const BadgeText offline{"OFFLINE MODE", Palette::bad};
   if (manifest->worlds.empty()) {
     if (offline_mode) return offline;
     return std::nullopt;
   }
-  if (worlds.empty()) {
+  if (!tally.statuses_known) {
     if (offline_mode) return offline;
     return BadgeText{"CHECKING WORLDS", Palette::dim};
   }
   if (offline_mode) return offline;
-  bool any_online = false;
-  std::uint64_t players = 0;
-  for (const WorldEntry& world : manifest->worlds) {
-    const auto it = worlds.find(world.id);
-    if (it == worlds.end()) continue;
-    const auto* online = std::get_if<WorldStatus::Online>(&it->second.state);
-    if (online == nullptr) continue;
-    any_online = true;
-    players += online->players;
-  }
-  if (any_online)
-    return BadgeText{fmt::format("{} ONLINE", group_thousands(players)), Palette::good};
+  if (tally.online > 0)
+    return BadgeText{fmt::format("{} ONLINE", group_thousands(tally.players)), Palette::good};
   return BadgeText{"WORLDS OFFLINE", Palette::bad};
 }
 

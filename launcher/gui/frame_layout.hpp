@@ -10,6 +10,7 @@
 #include "launcher/gui/chrome/palette.hpp"
 #include "launcher/gui/pages/page.hpp"
 #include "launcher/gui/toolkit/geometry.hpp"
+#include "launcher/gui/work/world_facts.hpp"
 #include "launcher/manifest.hpp"
 #include "tarn_shared/protocol/world_status.hpp"
 
@@ -61,6 +62,10 @@ struct BadgeText {
   bool operator==(const BadgeText&) const = default;
 };
 std::optional<BadgeText> online_badge(const Manifest* manifest, const WorldStatusMap& worlds,
+                                      bool online, bool check_done);
+// The same from the tally of the manifest's worlds with the status map
+// (worked out once for each list and map, not counted here).
+std::optional<BadgeText> online_badge(const Manifest* manifest, const WorldTally& tally,
                                       bool online, bool check_done);
 
 // The resize drag the frame keeps between frames (the window frame state;

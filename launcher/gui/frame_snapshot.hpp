@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "launcher/gui/work/world_statuses.hpp"
 #include "launcher/install/install_record.hpp"
 #include "launcher/install/progress.hpp"
 #include "launcher/manifest.hpp"
@@ -18,7 +19,7 @@ struct FrameSnapshot {
   SharedManifest manifest;  // the shared value itself: never copied per frame
   std::optional<InstallRecord> install;
   std::optional<Progress> progress;
-  tarn_shared::protocol::WorldStatusMap worlds;
+  WorldStatuses worlds;  // the shared map itself: never copied per frame
   bool busy = false;
   bool check_done = false;
   bool online = false;

@@ -157,8 +157,11 @@ void draw(App& app, ui::Ui& ui, const FrameSnapshot& snapshot) {
   frame.hand_offs.world_picker = [&](ui::Area& root) { world_picker(app, root, snapshot); };
   frame.hand_offs.character_list = [&](ui::Area& root) { character_list(app, root, snapshot); };
   frame.hand_offs.settings_panel = [&](ui::Area& root) { settings_panel(app, root, snapshot); };
-  const FrameSnapshotView view{manifest_of(snapshot), &snapshot.worlds, snapshot.busy,
-                               snapshot.check_done, snapshot.online};
+  const WorldFactsCache& worlds =
+      world_facts_for(app.world_facts, snapshot.manifest, snapshot.worlds);
+  FrameSnapshotView view{manifest_of(snapshot), &snapshot.worlds.map(), snapshot.busy,
+                         snapshot.check_done, snapshot.online};
+  view.worlds_tally = &worlds.tally;
   ui::Area root(ui, ui.screen());
   frame_ui(frame, root, view);
 }
@@ -291,7 +294,8 @@ void take_in_background_work(App& app, const FrameSnapshot& snapshot, ui::Window
 
 void app_update(App& app, ui::Ui& ui) {
   FrameSnapshot snapshot = take_snapshot(app);
-  if (app.shot_state) apply_shot_state(snapshot, *app.shot_state, app.platform);
+  if (app.shot_state)
+    apply_shot_state(snapshot, *app.shot_state, app.platform, app.pretended_worlds);
   take_in_background_work(app, snapshot, ui.window());
   draw(app, ui, snapshot);
   if (app.shot) screenshot_step(app, ui, snapshot);
@@ -299,7 +303,8 @@ void app_update(App& app, ui::Ui& ui) {
 
 void app_update_unseen(App& app, ui::WindowControl& window) {
   FrameSnapshot snapshot = copy_shared_state(app);
-  if (app.shot_state) apply_shot_state(snapshot, *app.shot_state, app.platform);
+  if (app.shot_state)
+    apply_shot_state(snapshot, *app.shot_state, app.platform, app.pretended_worlds);
   take_in_background_work(app, snapshot, window);
 }
 

@@ -17,19 +17,35 @@ constexpr std::uint32_t PLAYERS[] = {412, 187, 96, 1203};
 constexpr std::uint32_t LATER_PLAYERS = 50;
 
 // Every manifest world gets a made-up status: Checking when offline,
-// otherwise Online with a fixed crowd and latency by its place in the list.
-void pretend_worlds(FrameSnapshot& s, bool offline) {
-  if (!s.manifest) return;
+// otherwise Online with a fixed crowd and latency by its place in the list
+// (of two worlds with one id, the later one's).
+WorldStatuses::Map made_up_statuses(const std::vector<WorldEntry>& worlds, bool offline) {
+  WorldStatuses::Map map;
   std::uint32_t i = 0;
-  for (const WorldEntry& world : s.manifest->worlds) {
+  for (const WorldEntry& world : worlds) {
     if (offline) {
-      s.worlds[world.id] = WorldStatus{WorldStatus::Checking{}};
+      map.insert_or_assign(world.id, WorldStatus{WorldStatus::Checking{}});
     } else {
       const std::uint32_t players = i < std::size(PLAYERS) ? PLAYERS[i] : LATER_PLAYERS;
-      s.worlds[world.id] = WorldStatus{WorldStatus::Online{players, 2000, 31 + 9 * i}};
+      map.insert_or_assign(world.id, WorldStatus{WorldStatus::Online{players, 2000, 31 + 9 * i}});
     }
     ++i;
   }
+  return map;
+}
+
+// The made-up statuses over the snapshot's map (its other entries stay).
+void pretend_worlds(FrameSnapshot& s, bool offline, PretendedWorlds& kept) {
+  if (!s.manifest) return;
+  if (kept.of != s.manifest || kept.offline != offline)
+    kept = {s.manifest, offline, WorldStatuses(made_up_statuses(s.manifest->worlds, offline))};
+  if (s.worlds.empty()) {
+    s.worlds = kept.statuses;
+    return;
+  }
+  s.worlds.edit([&](WorldStatuses::Map& map) {
+    for (const auto& [id, status] : kept.statuses) map.insert_or_assign(id, status);
+  });
 }
 
 // A record of the manifest's version: the release counts as installed.
@@ -75,12 +91,18 @@ InstallRecord demo_install_record(std::string_view platform) {
 }
 
 void apply_shot_state(FrameSnapshot& s, std::string_view state, std::string_view platform) {
+  PretendedWorlds once;
+  apply_shot_state(s, state, platform, once);
+}
+
+void apply_shot_state(FrameSnapshot& s, std::string_view state, std::string_view platform,
+                      PretendedWorlds& kept) {
   if (!s.check_done) return;
   const bool offline = state == "offline";
   s.online = !offline;
   s.error = false;
   s.platform_build = true;
-  pretend_worlds(s, offline);
+  pretend_worlds(s, offline, kept);
 
   const std::string_view version = s.manifest ? row_text(s.manifest->version) : "";
   if (state == "install") {

@@ -42,9 +42,23 @@ std::array<DemoCharacter, 3> demo_characters();
 // What the pretended states show as installed: version "0.1.9".
 InstallRecord demo_install_record(std::string_view platform);
 
+// The made-up statuses of a manifest's worlds: Checking in the state
+// "offline", otherwise Online with a fixed crowd and latency by the world's
+// place in the list. Kept while the manifest and the kind of state stay the
+// same, so a frame takes them without walking the list.
+struct PretendedWorlds {
+  SharedManifest of;
+  bool offline = false;
+  WorldStatuses statuses;
+};
+
 // Rewrites the frame's snapshot for the pretended state. Does nothing until
 // the real first check has finished (`check_done`), so the window shows
 // the real "Checking for updates..." state until then.
 void apply_shot_state(FrameSnapshot& snapshot, std::string_view state, std::string_view platform);
+// The same, with the worlds' made-up statuses kept in `kept` from frame to
+// frame.
+void apply_shot_state(FrameSnapshot& snapshot, std::string_view state, std::string_view platform,
+                      PretendedWorlds& kept);
 
 }  // namespace quell::gui

@@ -117,6 +117,34 @@ TEST_F(WorldLoop, NeverHoldsTheLockWhileAWorldIsSilent) {
   EXPECT_TRUE(weak.expired());
 }
 
+// The pass's results go into the map the state holds when the pass ends,
+// so an entry written meanwhile stays; a frame that took the map before
+// keeps seeing it unchanged.
+TEST_F(WorldLoop, KeepsWhatWasWrittenDuringThePass) {
+  WorldServer slow(8, 80);
+  slow.slow(50ms);  // the pass lasts the half second its answer takes
+  shared->lock()->manifest = manifest_of({entry(1, slow.host())});
+  shared->lock()->worlds[2] = WorldStatus{WorldStatus::Offline{}};
+  const WorldStatuses taken = shared->lock()->worlds;
+  const std::weak_ptr<SharedCell> weak = shared;
+  std::optional<tarn_shared::protocol::WorldStatusMap> after;
+  std::thread loop([&] {
+    run([&](std::size_t) {
+      after = shared->lock()->worlds;
+      shared.reset();
+    });
+  });
+  while (slow.connections() == 0) std::this_thread::sleep_for(1ms);
+  if (const SharedHandle held = weak.lock())  // let go at once, so the loop can end
+    held->lock()->worlds[3] = WorldStatus{WorldStatus::Online{1, 1, 1}};
+  loop.join();
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(is_online(after->at(1), 8, 80));
+  EXPECT_EQ(after->at(2), kOffline);
+  EXPECT_TRUE(is_online(after->at(3), 1, 1)) << "written during the pass";
+  EXPECT_EQ(taken.size(), 1u) << "what a frame took before does not change";
+}
+
 TEST_F(WorldLoop, DropsAPassWhoseStateWentAwayMeanwhile) {
   WorldServer silent;
   silent.silent();

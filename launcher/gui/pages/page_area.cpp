@@ -9,7 +9,6 @@
 #include "launcher/gui/manifest_facts.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
 #include "launcher/gui/toolkit/scroll_area.hpp"
-#include "launcher/gui/work/world_choice.hpp"
 #include "launcher/paths.hpp"
 #include "tarn_shared/text.hpp"
 
@@ -85,8 +84,10 @@ void run_body(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& snap
       return;
     }
     case Page::Worlds: {
-      WorldsInput input{now, manifest ? manifest->worlds : kNoWorlds, std::nullopt};
-      if (auto world = choose_world(app.settings.world, input.worlds, snapshot.worlds))
+      const WorldFactsCache& worlds =
+          world_facts_for(app.world_facts, snapshot.manifest, snapshot.worlds);
+      WorldsInput input{now, manifest ? manifest->worlds : kNoWorlds, std::nullopt, &worlds};
+      if (const WorldEntry* world = chosen_world(worlds, app.settings.world))
         input.current = world->id;
       in_scroll_area(area, page, ui::make_id("page-scroll", "worlds"),
                      [&](ui::Area& c) { worlds_body(c, page, app, input, snapshot); });

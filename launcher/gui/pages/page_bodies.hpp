@@ -16,6 +16,7 @@
 
 #include "launcher/gui/frame_snapshot.hpp"
 #include "launcher/gui/toolkit/area.hpp"
+#include "launcher/gui/work/world_facts.hpp"
 #include "launcher/manifest.hpp"
 
 namespace quell::gui {
@@ -54,6 +55,9 @@ struct WorldsInput {
   double now = 0;
   const std::vector<WorldEntry>& worlds = kNoWorlds;  // empty without a manifest
   std::optional<std::uint16_t> current;               // choose_world for the settings' world
+  // What the window worked out of `worlds` with the snapshot's statuses (the
+  // tally, each world's occurrence of its id); none: the body works it out.
+  const WorldFactsCache* facts = nullptr;
 };
 
 struct PatchNotesInput {

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <vector>
 
 #include "launcher/gui/app.hpp"
@@ -14,6 +16,7 @@
 #include "launcher/gui/chrome/paint_helpers.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
 #include "launcher/gui/panels/maintenance.hpp"
+#include "launcher/gui/toolkit/text_layout.hpp"
 #include "launcher/gui/toolkit/upper_case.hpp"
 #include "launcher/gui/work/install_jobs.hpp"
 #include "launcher/version.hpp"
@@ -39,6 +42,20 @@ constexpr float kListPadding = 38;
 constexpr float kEmptyListHeight = 160;
 constexpr Color kNoteRule{28, 25, 22, 179};
 constexpr char32_t kEmptyIcon = 0xEB6E;
+// The longest tag a line is tested for: "new skills".
+constexpr std::size_t kTagChars = 10;
+constexpr float kFirstNoteTop = 22;  // below the card's top
+// Notes this far above or below the view are drawn too.
+constexpr float kViewMargin = 64;
+// What a frame measures of a long list at least, and then for as long as
+// this lasts.
+constexpr std::size_t kMeasureNotes = 4096;
+constexpr std::size_t kMeasureChars = 64 * 1024;
+constexpr auto kMeasureTime = std::chrono::milliseconds(6);
+
+ui::Id notes_cache_id() {
+  return ui::make_id("patch-notes-cache");
+}
 
 // The install box.
 constexpr float kBoxGap = 24;
@@ -85,44 +102,168 @@ void banner(ui::Area& area, ui::Rect page, const FrameSnapshot& snapshot) {
   paint_text(area, kSubtitle, body(15), Palette::subtle, 1, r.left() + 38, r.top() + 84, w, 0);
 }
 
-struct LaidNote {
+// The notes as the list shows them. Each note's height is measured once for
+// a manifest, a wrap width and the fonts (a short one-line note without
+// being laid out), not on every frame; a frame tags, cleans, lays out and
+// paints only the notes in view (their layouts kept while they stay in
+// view), and the others take their place in the card by their measured
+// heights. A long list is measured from its top in slices, a few
+// milliseconds' worth per frame; until a note is measured it counts as one
+// row (what an empty or short note takes).
+struct ShownNote {
+  std::size_t index = 0;
   PatchNote note;
   ui::TextLayout text;
   float height() const { return std::max(text.size.y, kTextLineHeight); }
 };
 
-std::vector<LaidNote> lay_out_notes(const ui::Area& area, const std::vector<std::string>& lines,
-                                    float list_width) {
+struct NotesCache {
+  std::weak_ptr<const Manifest> of;  // whose notes
+  float wrap = -1;
+  std::uint64_t generation = 0;  // of the font atlas the heights were measured with
+  // tops[i]: how far note i starts below the first note, for every note
+  // measured so far and the one after them.
+  std::vector<double> tops{0.0};
+  std::vector<ShownNote> shown;  // the notes in view on the last frame
+  NotesProgress last;
+
+  std::size_t measured() const { return tops.size() - 1; }
+};
+
+ui::TextFormat note_format() {
   ui::TextFormat format = text_format(body(15), Palette::muted);
   format.line_height = kTextLineHeight;
-  const ui::Wrap wrap{.max_width = std::max(list_width - 130, 10.0f), .max_rows = 0};
-  std::vector<LaidNote> notes;
-  notes.reserve(lines.size());
-  for (const std::string& line : lines) {
-    PatchNote n = tag_note(line);
-    ui::TextLayout text = ui::layout_text(area.ui().fonts(), n.text, format, wrap);
-    notes.push_back({std::move(n), std::move(text)});
+  return format;
+}
+
+ui::Wrap note_wrap(float list_width) {
+  return {.max_width = std::max(list_width - 130, 10.0f), .max_rows = 0};
+}
+
+// Whether a line is sure to make one row at `wrap` without laying it out:
+// no line break, and even with every character as wide as the widest glyph
+// the font has (an icon, one em; twice that is allowed) it fits. A
+// character takes at least a byte, and the shown text has at most two
+// characters more than its line (an upper-cased first letter may become
+// three).
+bool one_row(std::string_view line, const ui::TextFormat& format, float wrap) {
+  constexpr std::size_t kShownExtra = 2;
+  const float widest = 2 * format.font.size + format.letter_spacing;
+  return static_cast<float>(line.size() + kShownExtra) * widest <= wrap &&
+         line.find('\n') == std::string_view::npos;
+}
+
+ShownNote lay_out_note(ui::Fonts& fonts, std::size_t index, std::string_view line,
+                       const ui::Wrap& wrap) {
+  PatchNote note = shown_note(line);
+  ui::TextLayout text = ui::layout_text(fonts, note.text, note_format(), wrap);
+  return {index, std::move(note), std::move(text)};
+}
+
+// The notes' cache for this frame's manifest, wrap width and fonts; emptied
+// when any of them changed.
+NotesCache& notes_cache(ui::Ui& ui, const SharedManifest& manifest, float wrap) {
+  auto& cache = ui.memory<NotesCache>(notes_cache_id());
+  const std::uint64_t generation = ui.fonts().generation();
+  if (cache.of.lock() != manifest || cache.wrap != wrap || cache.generation != generation) {
+    cache = {};
+    cache.of = manifest;
+    cache.wrap = wrap;
+    cache.generation = generation;
+    cache.tops.reserve(manifest->notes.size() + 1);
   }
-  return notes;
+  return cache;
 }
 
-float list_height(const std::vector<LaidNote>& notes) {
-  if (notes.empty()) return kEmptyListHeight;
-  float h = kListPadding;
-  for (const LaidNote& n : notes) h += n.height() + 2 * kNoteGap;
-  return h;
+// Measures notes from the first one not yet measured: at least kMeasureNotes
+// notes or kMeasureChars bytes of laid-out text (every note of an ordinary
+// release on the first frame), then more for as long as kMeasureTime allows.
+void measure_more(ui::Fonts& fonts, NotesCache& cache, const std::vector<std::string>& lines,
+                  bool whole) {
+  const ui::TextFormat format = note_format();
+  const ui::Wrap wrap{cache.wrap, 0};
+  const auto until = std::chrono::steady_clock::now() + kMeasureTime;
+  std::size_t notes = 0, chars = 0;
+  while (cache.measured() < lines.size()) {
+    const std::string_view line = lines[cache.measured()];
+    float height = kTextLineHeight;
+    const bool laid = !one_row(line, format, cache.wrap);
+    if (laid) {
+      const ShownNote note = lay_out_note(fonts, cache.measured(), line, wrap);
+      height = note.height();
+      chars += note.note.text.size();
+      ++cache.last.laid_out;
+    }
+    cache.tops.push_back(cache.tops.back() + height + 2 * kNoteGap);
+    ++notes;
+    if (whole || (notes < kMeasureNotes && chars < kMeasureChars)) continue;
+    // The clock is read after each note laid out, and after every so many
+    // notes measured without.
+    if ((laid || notes % 256 == 0) && std::chrono::steady_clock::now() >= until) break;
+  }
 }
 
-void note_rows(ui::Area& area, Rect card, const std::vector<LaidNote>& notes) {
+// How far note i starts below the first note: measured, or one row per note
+// after the measured ones.
+double note_top(const NotesCache& cache, std::size_t i) {
+  const std::size_t measured = cache.measured();
+  if (i <= measured) return cache.tops[i];
+  return cache.tops[measured] +
+         static_cast<double>(i - measured) * (kTextLineHeight + 2 * kNoteGap);
+}
+
+double list_height(const NotesCache& cache, std::size_t count) {
+  if (count == 0) return kEmptyListHeight;
+  return note_top(cache, count) + kListPadding;
+}
+
+// The first note that reaches below `y` (from the first note's top).
+std::size_t first_note_below(const NotesCache& cache, std::size_t count, double y) {
+  std::size_t lo = 0, hi = count;  // the answer lies in [lo, hi]
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (note_top(cache, mid + 1) <= y)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// The note's layout from the last frame when it was in view, else made now.
+ShownNote take_shown(ui::Fonts& fonts, NotesCache& cache, std::vector<ShownNote>& before,
+                     std::size_t index, std::string_view line) {
+  const auto kept = std::ranges::lower_bound(before, index, {}, &ShownNote::index);
+  if (kept != before.end() && kept->index == index) return std::move(*kept);
+  ++cache.last.laid_out;
+  return lay_out_note(fonts, index, line, {cache.wrap, 0});
+}
+
+// Paints the notes in view (and a few points around it). Notes not measured
+// yet follow the one before them by their own heights.
+void note_rows(ui::Area& area, Rect card, NotesCache& cache,
+               const std::vector<std::string>& lines) {
   const ui::Painter p = area.painter();
-  float y = card.top() + 22;
-  for (const LaidNote& n : notes) {
-    pill(area, n.note.label, n.note.color, false, card.left() + 22, y);
-    if (!n.text.empty()) p.text({card.left() + kTextLeft, y}, n.text);
-    y += n.height() + kNoteGap;
-    p.line({card.left() + 22, y}, {card.right() - 22, y}, 1, kNoteRule);
-    y += kNoteGap;
+  const double first_top = double{card.top()} + kFirstNoteTop;
+  const Rect clip = area.clip();
+  const std::size_t first =
+      first_note_below(cache, lines.size(), double{clip.top()} - kViewMargin - first_top);
+  std::vector<ShownNote> before = std::move(cache.shown);
+  cache.shown.clear();
+  double y = first_top + note_top(cache, first);
+  std::size_t i = first;
+  for (; i < lines.size() && y <= double{clip.bottom()} + kViewMargin; ++i) {
+    if (i < cache.measured()) y = first_top + note_top(cache, i);
+    ShownNote& n =
+        cache.shown.emplace_back(take_shown(area.ui().fonts(), cache, before, i, lines[i]));
+    const float top = static_cast<float>(y);
+    pill(area, n.note.label, n.note.color, false, card.left() + 22, top);
+    if (!n.text.empty()) p.text({card.left() + kTextLeft, top}, n.text);
+    const float rule = top + n.height() + kNoteGap;
+    p.line({card.left() + 22, rule}, {card.right() - 22, rule}, 1, kNoteRule);
+    y += double{n.height()} + 2 * kNoteGap;
   }
+  cache.last.drawn = {first, i};
 }
 
 void install_box(ui::Area& area, App& app, Rect card, const FrameSnapshot& snapshot) {
@@ -167,7 +308,9 @@ std::string clean_note_text(std::string_view tagged) {
 
 PatchNote tag_note(std::string_view line) {
   const std::string_view t = tarn_shared::trim_white_space(line);
-  const std::string s = ui::to_lower(t);
+  // The tags are tested on the start of the lower-cased line only: its
+  // first characters lower-case to the same bytes alone as in the whole.
+  const std::string s = ui::to_lower(tarn_shared::utf8_prefix(t, kTagChars));
   const auto starts = [&](std::string_view prefix) { return s.starts_with(prefix); };
   if (s.size() <= 3) return change_note(std::string(t));
   if (starts("new:")) return new_note(clean_note_text(t));
@@ -205,23 +348,44 @@ InstallButtons install_buttons(const FrameSnapshot& snapshot) {
           maintenance_enabled(MaintenanceAction::CheckForUpdates, facts)};
 }
 
+PatchNote shown_note(std::string_view line) {
+  return tag_note(tarn_shared::cut_text(tarn_shared::trim_white_space(line), kNoteChars));
+}
+
+NotesProgress patch_notes_progress(ui::Ui& ui) {
+  return ui.memory<NotesCache>(notes_cache_id()).last;
+}
+
 void patch_notes_body(ui::Area& area, ui::Rect page, App& app, const PatchNotesInput& input,
                       const FrameSnapshot& snapshot) {
   banner(area, page, snapshot);
   const float w = page.width();
   const bool with_box = shows_install_box(w);
   const float list_width = notes_list_width(w);
-  const std::vector<LaidNote> notes = lay_out_notes(area, input.notes, list_width);
-  const float height = list_height(notes);
+  const std::vector<std::string>& lines = input.notes;
+  // The window's notes are those of the snapshot's manifest, kept from
+  // frame to frame; a list handed in otherwise is measured whole for this
+  // frame alone.
+  const bool kept = snapshot.manifest && &snapshot.manifest->notes == &lines;
+  NotesCache own;
+  NotesCache& cache =
+      kept ? notes_cache(area.ui(), snapshot.manifest, note_wrap(list_width).max_width) : own;
+  if (!kept) cache.wrap = note_wrap(list_width).max_width;
+  cache.last = {};
+  measure_more(area.ui().fonts(), cache, lines, !kept);
+  if (cache.measured() < lines.size()) area.ui().request_repaint();
+  cache.last.measured = cache.measured();
+
+  const float height = static_cast<float>(list_height(cache, lines.size()));
   const Rect r = area.allocate({w, std::max(height, with_box ? kBoxHeight : 0.0f) + 10});
   const Rect card = Rect::from_size({page.left() + kInset, r.top()}, {list_width, height});
   const ui::Painter p = area.painter();
   p.rect_filled(card, Corners::same(kCardRadius), Palette::placeholder);
   p.rect_stroke(card, Corners::same(kCardRadius), 1, Palette::line);
-  if (notes.empty()) {
+  if (lines.empty()) {
     empty_state(area, card, kEmptyIcon, "No patch notes", "This release didn't come with any.");
   } else {
-    note_rows(area, card, notes);
+    note_rows(area, card, cache, lines);
   }
   if (with_box) install_box(area, app, card, snapshot);
   area.add_space(kBottomSpace);

@@ -8,6 +8,8 @@
 
 #include "launcher/gui/chrome/palette.hpp"
 #include "launcher/gui/frame_snapshot.hpp"
+#include "launcher/gui/toolkit/context.hpp"
+#include "launcher/gui/toolkit/rows_in_view.hpp"
 
 namespace quell::gui {
 
@@ -26,6 +28,24 @@ PatchNote tag_note(std::string_view line);
 // The text after a four-byte "new:" or "fix:" tag: leading ' ', '-' and ':'
 // dropped and the first character upper-cased.
 std::string clean_note_text(std::string_view tagged);
+
+// The most characters of one note that the list lays out (no real note
+// comes near): a longer note is cut, ending in "…".
+inline constexpr std::size_t kNoteChars = 2000;
+// A manifest line as the list shows it: trimmed, cut to kNoteChars, tagged.
+PatchNote shown_note(std::string_view line);
+
+// What the last frame that drew the list did: the notes it drew (those in
+// view and a few points around), how many notes it laid out (to measure or
+// to draw them; a note that stays in view keeps its layout), and how many
+// notes have their height measured for the current width (the others count
+// one row each until then).
+struct NotesProgress {
+  ui::RowSpan drawn;
+  std::size_t laid_out = 0;
+  std::size_t measured = 0;
+};
+NotesProgress patch_notes_progress(ui::Ui& ui);
 
 // The install box stands beside the list from this page width on.
 inline constexpr float INSTALL_BOX_MIN_WIDTH = 900;

@@ -19,6 +19,7 @@
 #include "launcher/gui/chrome/paint_helpers.hpp"
 #include "launcher/gui/pages/banner_picture.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
+#include "launcher/gui/toolkit/rows_in_view.hpp"
 #include "tarn_shared/text.hpp"
 
 namespace quell::gui {
@@ -56,6 +57,12 @@ constexpr float kSpinnerRadius = 6;
 constexpr int kSpinnerPoints = 25;
 constexpr auto kSpinnerRepaint = std::chrono::milliseconds(50);
 constexpr float kBottomSpace = 24;
+// Rows this far above or below the view are drawn too.
+constexpr float kViewMargin = 64;
+
+ui::Id in_view_id() {
+  return ui::make_id("worlds-table-in-view");
+}
 
 struct Column {
   std::string_view header;
@@ -95,7 +102,7 @@ Table table_for(ui::Rect page) {
 }
 
 void banner(ui::Area& area, ui::Rect page, App& app, const WorldsInput& input,
-            const WorldStatusMap& statuses) {
+            const WorldTally& tally) {
   const float w = page.width();
   const Rect r = area.allocate({w, kBannerHeight});
   const float clock = static_cast<float>(input.now);
@@ -107,7 +114,7 @@ void banner(ui::Area& area, ui::Rect page, App& app, const WorldsInput& input,
   paint_vgradient(area, {r.min, {r.right(), middle}}, kShadeTop, ui::TRANSPARENT);
   paint_vgradient(area, {{r.left(), middle}, r.max}, ui::TRANSPARENT, Palette::ground);
   paint_text(area, "WORLDS", display(56), Palette::text, 1, r.left() + 36, r.top() + 58, 500, 2);
-  paint_text(area, worlds_summary(input.worlds, statuses), body(15.5f), Palette::muted, 1,
+  paint_text(area, worlds_summary(input.worlds.size(), tally), body(15.5f), Palette::muted, 1,
              r.left() + 38, r.top() + 120, w - 72, 0);
   paint_text(area, kSubtitle, body(13.5f), Palette::subtle, 1, r.left() + 38, r.top() + 146, w - 72,
              0);
@@ -158,13 +165,19 @@ void status_cells(ui::Area& area, const Table& table, float cy, const WorldStatu
   }
 }
 
-// Returns whether the row was clicked.
-bool world_row(ui::Area& area, const Table& table, float page_width, const WorldRowText& row,
+// The row of a world whose id `occurrence` worlds before it also have: the
+// id salted with that count, so two rows never share one.
+ui::Id row_id(std::uint16_t world, std::uint32_t occurrence) {
+  const ui::Id id = ui::make_id("world-table", world);
+  return occurrence == 0 ? id : ui::hash_id(id, std::uint64_t{occurrence});
+}
+
+// Paints the row in `r` (a cell of the table's height); returns whether it
+// was clicked.
+bool world_row(ui::Area& area, const Table& table, Rect r, ui::Id id, const WorldRowText& row,
                const WorldStatus& status, float clock) {
-  const Rect r = area.allocate({page_width, kRowHeight});
   const Rect box{{table.left, r.top() + 4}, {table.right(), r.top() + 60}};
   const float cy = r.top() + 32;
-  const ui::Id id = ui::make_id("world-table", row.id);
   const ui::Response response = area.interact(box, id, ui::Sense::Click);
   const float t = area.ui().animate_bool(hover_anim_id(id), response.hovered, 0.12f);
   const ui::Painter p = area.painter();
@@ -208,39 +221,36 @@ bool world_row(ui::Area& area, const Table& table, float page_width, const World
 
 }  // namespace
 
+WorldRowText world_row_text(const WorldEntry& w, std::optional<std::uint16_t> current) {
+  WorldRowText row;
+  row.id = w.id;
+  row.caption = fmt::format("World {}", w.id);
+  const std::string_view name = tarn_shared::trim_white_space(w.name);
+  row.name = name.empty() ? row.caption : std::string(name);
+  row.location = w.location.empty() ? "-" : w.location;
+  row.activity = !w.activity.empty() ? w.activity : w.members ? "Members" : "Free to play";
+  row.activity_color = w.members ? Palette::warn : Palette::muted;
+  row.members = w.members;
+  row.selected = current == w.id;
+  return row;
+}
+
 std::vector<WorldRowText> world_rows(const std::vector<WorldEntry>& worlds,
                                      std::optional<std::uint16_t> current) {
   std::vector<WorldRowText> rows;
   rows.reserve(worlds.size());
-  for (const WorldEntry& w : worlds) {
-    WorldRowText row;
-    row.id = w.id;
-    row.caption = fmt::format("World {}", w.id);
-    const std::string_view name = tarn_shared::trim_white_space(w.name);
-    row.name = name.empty() ? row.caption : std::string(name);
-    row.location = w.location.empty() ? "-" : w.location;
-    row.activity = !w.activity.empty() ? w.activity : w.members ? "Members" : "Free to play";
-    row.activity_color = w.members ? Palette::warn : Palette::muted;
-    row.members = w.members;
-    row.selected = current == w.id;
-    rows.push_back(std::move(row));
-  }
+  for (const WorldEntry& w : worlds) rows.push_back(world_row_text(w, current));
   return rows;
 }
 
 std::string worlds_summary(const std::vector<WorldEntry>& worlds, const WorldStatusMap& statuses) {
-  if (worlds.empty()) return "No worlds are listed in this release.";
-  std::size_t online = 0;
-  std::uint64_t players = 0;
-  for (const WorldEntry& w : worlds) {
-    const WorldStatus s = tarn_shared::protocol::world_status(statuses, w.id);
-    if (const auto* on = std::get_if<WorldStatus::Online>(&s.state)) {
-      ++online;
-      players += on->players;
-    }
-  }
-  return fmt::format("{} of {} worlds online  ·  {} survivors in the county right now", online,
-                     worlds.size(), group_thousands(players));
+  return worlds_summary(worlds.size(), tally_worlds(list_worlds(worlds), statuses));
+}
+
+std::string worlds_summary(std::size_t listed, const WorldTally& tally) {
+  if (listed == 0) return "No worlds are listed in this release.";
+  return fmt::format("{} of {} worlds online  ·  {} survivors in the county right now",
+                     tally.online, listed, group_thousands(tally.players));
 }
 
 float player_fill(std::uint32_t players, std::uint32_t capacity) {
@@ -267,10 +277,25 @@ void choose_world_row(Settings& settings, std::uint16_t id) {
   save_settings(settings);
 }
 
+ui::RowSpan worlds_in_view(ui::Ui& ui) {
+  return ui.memory<ui::RowSpan>(in_view_id());
+}
+
 void worlds_body(ui::Area& area, ui::Rect page, App& app, const WorldsInput& input,
                  const FrameSnapshot& snapshot) {
-  banner(area, page, app, input, snapshot.worlds);
+  // Without the window's facts (a list handed in directly), they are worked
+  // out for this frame.
+  std::optional<WorldFactsCache> own;
+  if (!input.facts) {
+    own.emplace();
+    own->listed = list_worlds(input.worlds);
+    own->tally = tally_worlds(own->listed, snapshot.worlds);
+  }
+  const WorldFactsCache& facts = input.facts ? *input.facts : *own;
+  banner(area, page, app, input, facts.tally);
   const float w = page.width();
+  ui::RowSpan& in_view = area.ui().memory<ui::RowSpan>(in_view_id());
+  in_view = {};
   if (input.worlds.empty()) {
     const Rect r = area.allocate({w, kEmptyHeight});
     empty_state(area, r.expand(-36, -10), kEmptyIcon, "No worlds listed",
@@ -279,11 +304,25 @@ void worlds_body(ui::Area& area, ui::Rect page, App& app, const WorldsInput& inp
   }
   const Table table = table_for(page);
   header_row(area, table, w);
+  // The rows take their place in the layout as one block (each row and the
+  // layout's gap after it); only those in view are drawn.
+  const std::size_t n = input.worlds.size();
+  const double pitch = double{kRowHeight} + ui::ITEM_SPACING.y;
+  const Rect block =
+      area.allocate({w, static_cast<float>(static_cast<double>(n) * pitch) - ui::ITEM_SPACING.y});
+  const double top = block.top();
+  in_view = ui::rows_in_view(top, pitch, kRowHeight, n, area.clip(), kViewMargin);
   const float clock = static_cast<float>(input.now);
-  for (const WorldRowText& row : world_rows(input.worlds, input.current)) {
-    if (world_row(area, table, w, row, tarn_shared::protocol::world_status(snapshot.worlds, row.id),
+  for (std::size_t i = in_view.first; i < in_view.end; ++i) {
+    const WorldEntry& world = input.worlds[i];
+    const float row_top = static_cast<float>(top + static_cast<double>(i) * pitch);
+    const Rect r = Rect::from_size({block.left(), row_top}, {w, kRowHeight});
+    const std::uint32_t occurrence =
+        i < facts.listed.occurrence.size() ? facts.listed.occurrence[i] : 0;
+    if (world_row(area, table, r, row_id(world.id, occurrence),
+                  world_row_text(world, input.current), world_status(snapshot.worlds, world.id),
                   clock))
-      choose_world_row(app.settings, row.id);
+      choose_world_row(app.settings, world.id);
   }
   area.add_space(kBottomSpace);
 }

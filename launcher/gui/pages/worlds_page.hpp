@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "launcher/gui/chrome/palette.hpp"
+#include "launcher/gui/toolkit/context.hpp"
 #include "launcher/gui/toolkit/geometry.hpp"
+#include "launcher/gui/toolkit/rows_in_view.hpp"
+#include "launcher/gui/work/world_facts.hpp"
 #include "launcher/manifest.hpp"
 #include "launcher/paths.hpp"
 #include "tarn_shared/protocol/world_status.hpp"
@@ -27,8 +30,10 @@ struct WorldRowText {
   bool selected = false;  // the world the game would open on now
 };
 
-// One row per world, in the manifest's order; `current` is the id that
-// choose_world gives for the settings' world.
+// The row of one world; `current` is the id that choose_world gives for the
+// settings' world.
+WorldRowText world_row_text(const WorldEntry& world, std::optional<std::uint16_t> current);
+// One row per world, in the manifest's order.
 std::vector<WorldRowText> world_rows(const std::vector<WorldEntry>& worlds,
                                      std::optional<std::uint16_t> current);
 
@@ -36,6 +41,8 @@ std::vector<WorldRowText> world_rows(const std::vector<WorldEntry>& worlds,
 // right now", or the no-worlds line.
 std::string worlds_summary(const std::vector<WorldEntry>& worlds,
                            const tarn_shared::protocol::WorldStatusMap& statuses);
+// The same from the number of listed worlds and their tally.
+std::string worlds_summary(std::size_t listed, const WorldTally& tally);
 
 // How full a world is: players over capacity (over 1 when the capacity is
 // 0), at most 1.
@@ -59,5 +66,9 @@ WorldColumnPlace world_column_place(ui::Rect page, WorldColumn column);
 
 // A click on a row: the settings name that world and are written at once.
 void choose_world_row(Settings& settings, std::uint16_t id);
+
+// The table's rows drawn by the last frame that drew the page (none for an
+// empty list).
+ui::RowSpan worlds_in_view(ui::Ui& ui);
 
 }  // namespace quell::gui

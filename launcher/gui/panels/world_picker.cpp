@@ -12,7 +12,7 @@
 #include "launcher/gui/frame_layout.hpp"
 #include "launcher/gui/panels/overlay_panel.hpp"
 #include "launcher/gui/play_bar/play_bar_layout.hpp"
-#include "launcher/gui/work/world_choice.hpp"
+#include "launcher/gui/work/world_facts.hpp"
 
 namespace quell::gui {
 namespace {
@@ -75,7 +75,8 @@ void world_picker(App& app, ui::Area& root, const FrameSnapshot& s) {
     return;
   }
   const std::vector<WorldEntry>& worlds = s.manifest->worlds;
-  const auto current = choose_world(app.settings.world, worlds, s.worlds);
+  const WorldEntry* current =
+      chosen_world(world_facts_for(app.world_facts, s.manifest, s.worlds), app.settings.world);
   const Rect window = root.rect();
   const Rect chip = play_bar_layout(frame_regions(window).play_bar).world_chip;
   const std::size_t n = std::min(worlds.size(), kMaxRows);

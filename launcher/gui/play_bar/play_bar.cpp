@@ -15,7 +15,7 @@
 #include "launcher/gui/play_bar/play_flow.hpp"
 #include "launcher/gui/play_bar/status_texts.hpp"
 #include "launcher/gui/toolkit/upper_case.hpp"
-#include "launcher/gui/work/world_choice.hpp"
+#include "launcher/gui/work/world_facts.hpp"
 
 namespace quell::gui {
 namespace {
@@ -249,8 +249,7 @@ void account_chip(App& app, ui::Area& root, Rect chip) {
   if (r.clicked) account_chip_click(app);
 }
 
-void world_chip_text(ui::Area& root, Rect chip, const std::optional<WorldEntry>& world,
-                     const FrameSnapshot& s) {
+void world_chip_text(ui::Area& root, Rect chip, const WorldEntry* world, const FrameSnapshot& s) {
   const Rect square = Rect::from_size({chip.left() + 10, chip.top() + 10}, {36, 36});
   const float tx = chip.left() + 58;
   const ui::Painter p = root.painter();
@@ -276,10 +275,9 @@ void world_chip_text(ui::Area& root, Rect chip, const std::optional<WorldEntry>&
 
 void world_chip(App& app, ui::Area& root, Rect chip, const FrameSnapshot& s) {
   ui::Ui& ui = root.ui();
-  static const std::vector<WorldEntry> kNone;
-  const std::vector<WorldEntry>& worlds = s.manifest ? s.manifest->worlds : kNone;
-  const auto world = choose_world(app.settings.world, worlds, s.worlds);
-  const bool listed = !worlds.empty();
+  const WorldEntry* world =
+      chosen_world(world_facts_for(app.world_facts, s.manifest, s.worlds), app.settings.world);
+  const bool listed = s.manifest && !s.manifest->worlds.empty();
   const ui::Id id = ui::make_id("play-bar-world-chip");
   const ui::Response r = root.interact(chip, id, listed ? ui::Sense::Click : ui::Sense::Hover);
   const float a = ui.animate_bool(ui::with_salt(id, "hover"),

@@ -14,6 +14,7 @@
 
 #include "launcher/gui/work/guarded.hpp"
 #include "launcher/gui/work/repaint.hpp"
+#include "launcher/gui/work/world_statuses.hpp"
 #include "launcher/install/install_record.hpp"
 #include "launcher/install/progress.hpp"
 #include "launcher/manifest.hpp"
@@ -36,7 +37,7 @@ struct SharedState {
   std::optional<Progress> progress;
   SharedManifest manifest;  // none until a check or the cache gives one
   std::optional<InstallRecord> install;
-  tarn_shared::protocol::WorldStatusMap worlds;
+  WorldStatuses worlds;     // shared with the frames that took it
   bool error = false;       // the status text is an error
   bool busy = false;        // an install-side job runs
   bool check_done = false;  // a check for updates has finished at least once

@@ -20,13 +20,26 @@ std::optional<SharedManifest> held_manifest(const std::weak_ptr<SharedCell>& wea
   return shared->lock()->manifest;
 }
 
+void merge_into(WorldStatusMap& map, const std::vector<Result>& results) {
+  for (const auto& [id, status] : results) map.insert_or_assign(id, status);
+}
+
 // Merges a pass's results in list order (a later duplicate id wins); false
-// when the state is gone.
+// when the state is gone. The new map is made outside the lock (frames may
+// hold the current one, which is then copied, and a long list makes that
+// copy long); it replaces the state's at once unless someone wrote the map
+// meanwhile, when the results go into that one under the lock.
 bool merge(const std::weak_ptr<SharedCell>& weak, const std::vector<Result>& results) {
   const SharedHandle shared = weak.lock();
   if (!shared) return false;
+  const WorldStatuses before = shared->lock()->worlds;
+  WorldStatuses after = before;
+  after.edit([&](WorldStatusMap& map) { merge_into(map, results); });
   auto state = shared->lock();
-  for (const auto& [id, status] : results) state->worlds.insert_or_assign(id, status);
+  if (state->worlds.same(before))
+    state->worlds = std::move(after);
+  else
+    state->worlds.edit([&](WorldStatusMap& map) { merge_into(map, results); });
   return true;
 }
 
