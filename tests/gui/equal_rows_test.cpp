@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "tests/gui/scene.hpp"
@@ -32,9 +33,12 @@ const ViewCase kViewCases[] = {
     {"the_margin_reaches_further_each_way", -1060, 1000, 40, {9, 14}},
     {"short_list_wholly_in_view", 10, 2, 0, {0, 2}},
     {"list_below_the_view", 301, 10, 0, {0, 0}},
-    {"list_above_the_view", -5000, 10, 0, {10, 10}},
+    {"list_above_the_view", -5000, 10, 0, {0, 0}},
     {"no_rows", 0, 0, 0, {0, 0}},
     {"a_million_rows_down", -106.0 * 1'000'000, 2'000'000, 0, {1'000'000, 1'000'003}},
+    {"the_last_rows_of_a_list_too_long_for_float_positions", -106.0 * 999'999'998, 1'000'000'000,
+     0, {999'999'998, 1'000'000'000}},
+    {"no_position", std::numeric_limits<double>::quiet_NaN(), 5, 0, {0, 0}},
 };
 
 class RowsInView : public ::testing::TestWithParam<ViewCase> {};

@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,7 +20,7 @@
 #include "launcher/gui/frame_update.hpp"
 #include "launcher/gui/pages/patch_notes_page.hpp"
 #include "launcher/gui/pages/worlds_page.hpp"
-#include "launcher/gui/toolkit/rows_in_view.hpp"
+#include "launcher/gui/toolkit/equal_rows.hpp"
 #include "launcher/gui/toolkit/scroll_area.hpp"
 #include "launcher/gui/toolkit/text_layout.hpp"
 #include "launcher/gui/work/image_cache.hpp"
@@ -183,7 +182,7 @@ TEST_P(LongNotes, EachFrameDrawsTheNotesInViewAndAnyCanBeScrolledTo) {
   // Measured a slice per frame; every frame draws only what is in view.
   for (int i = 0; i < 400 && patch_notes_progress(scene_.ui()).measured < n; ++i) {
     frame();
-    EXPECT_LE(patch_notes_progress(scene_.ui()).drawn.count(), kMostNotesDrawn);
+    EXPECT_LE(patch_notes_progress(scene_.ui()).drawn.size(), kMostNotesDrawn);
   }
   ASSERT_EQ(patch_notes_progress(scene_.ui()).measured, n);
   frame();
@@ -194,9 +193,9 @@ TEST_P(LongNotes, EachFrameDrawsTheNotesInViewAndAnyCanBeScrolledTo) {
     // The marked note 200 points below the view's top.
     scroll_to("patch", kNotesBanner + 22 + static_cast<double>(*c.marked) * kNotePitch - 200);
     const ui::CapturedFrame f = paint();
-    const ui::RowSpan drawn = patch_notes_progress(scene_.ui()).drawn;
+    const ui::RowRange drawn = patch_notes_progress(scene_.ui()).drawn;
     EXPECT_TRUE(drawn.first < *c.marked && *c.marked < drawn.end);
-    EXPECT_LE(drawn.count(), kMostNotesDrawn);
+    EXPECT_LE(drawn.size(), kMostNotesDrawn);
     const auto [tag, above] = fix_tag_at(f, kPageTop + 200);
     EXPECT_GT(tag, 20) << "its FIX tag";
     EXPECT_EQ(above, 0) << "nothing green above it";
@@ -205,9 +204,9 @@ TEST_P(LongNotes, EachFrameDrawsTheNotesInViewAndAnyCanBeScrolledTo) {
   // bottom, which is 10 points above the page's bottom.
   scroll_to("patch", scroll("patch").content_height);
   const ui::CapturedFrame f = paint();
-  const ui::RowSpan drawn = patch_notes_progress(scene_.ui()).drawn;
+  const ui::RowRange drawn = patch_notes_progress(scene_.ui()).drawn;
   EXPECT_EQ(drawn.end, n) << "the last note is drawn";
-  EXPECT_LE(drawn.count(), kMostNotesDrawn);
+  EXPECT_LE(drawn.size(), kMostNotesDrawn);
   const auto [tag, above] = fix_tag_at(f, kPageTop + kPageHeight - 10 - 58);
   EXPECT_GT(tag, 20) << "the last note's FIX tag";
   EXPECT_EQ(above, 0) << "nothing green above it";
@@ -266,17 +265,17 @@ TEST_P(LongWorlds, EachFrameDrawsTheRowsInViewAndAFarRowCanBeChosen) {
   hold(std::move(m), Page::Worlds);
   for (int i = 0; i < 3; ++i) frame();
   EXPECT_EQ(worlds_in_view(scene_.ui()).first, 0u);
-  EXPECT_LE(worlds_in_view(scene_.ui()).count(), kMostWorldsDrawn);
+  EXPECT_LE(worlds_in_view(scene_.ui()).size(), kMostWorldsDrawn);
 
   // Row 99,990 at the view's top: drawn there, and a click on it chooses
   // its world.
   const std::size_t far = n - 10;
   scroll_to("worlds", kWorldsHead + static_cast<double>(far) * kWorldPitch);
   for (int i = 0; i < 2; ++i) frame();
-  const ui::RowSpan drawn = worlds_in_view(scene_.ui());
+  const ui::RowRange drawn = worlds_in_view(scene_.ui());
   EXPECT_LE(drawn.first, far);
   EXPECT_EQ(drawn.end, n);
-  EXPECT_LE(drawn.count(), kMostWorldsDrawn);
+  EXPECT_LE(drawn.size(), kMostWorldsDrawn);
   app_->settings.world = 65'535;  // listed by none
   click({700, kPageTop + 32});
   EXPECT_EQ(app_->settings.world, app_->shared->copy().manifest->worlds[far].id);
@@ -400,46 +399,6 @@ TEST(WorldFacts, FollowTheManifestAndTheMap) {
   EXPECT_EQ(again.tally.players, 12u);
   EXPECT_EQ(chosen_world(cache, 3), &second->worlds[2]);
   EXPECT_EQ(chosen_world(world_facts_for(cache, nullptr, statuses), 2), nullptr) << "no manifest";
-}
-
-struct SpanCase {
-  const char* what;
-  double top, pitch, height;
-  std::size_t count;
-  ui::Rect clip;
-  float margin;
-  ui::RowSpan expected;
-};
-
-constexpr ui::Rect kClip{{0, 100}, {500, 400}};
-constexpr double kHuge = 1e9;
-
-const SpanCase kSpanCases[] = {
-    {"no rows", 0, 68, 62, 0, kClip, 0, {0, 0}},
-    {"the first rows", 100, 68, 62, 1000, kClip, 0, {0, 5}},
-    {"a row's bottom edge at the view's top counts", 38, 68, 62, 1000, kClip, 0, {0, 6}},
-    {"without a margin", 100 - 3 * 68, 68, 62, 1000, kClip, 0, {3, 8}},
-    {"the margin adds a row at each end", 100 - 3 * 68, 68, 62, 1000, kClip, 64, {2, 9}},
-    {"all above the view", -1000, 68, 62, 10, kClip, 0, {0, 0}},
-    {"all below the view", 401, 68, 62, 10, kClip, 0, {0, 0}},
-    {"the last rows of a list too long for float positions",
-     100 - 999'999'990 * 68.0,
-     68,
-     62,
-     1'000'000'000,
-     kClip,
-     0,
-     {999'999'990, 999'999'995}},
-    {"far below the view", kHuge, 68, 62, 5, kClip, 0, {0, 0}},
-};
-
-TEST(RowsInView, OnlyThoseThatReachIntoTheView) {
-  for (const SpanCase& c : kSpanCases)
-    EXPECT_EQ(ui::rows_in_view(c.top, c.pitch, c.height, c.count, c.clip, c.margin), c.expected)
-        << c.what;
-  EXPECT_EQ(ui::rows_in_view(std::numeric_limits<double>::quiet_NaN(), 68, 62, 5, kClip, 0),
-            ui::RowSpan{})
-      << "no position: nothing";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "launcher/gui/toolkit/text_layout.hpp"
 #include "launcher/gui/toolkit/upper_case.hpp"
 #include "launcher/gui/work/images.hpp"
+#include "launcher/gui/work/world_facts.hpp"
 #include "launcher/paths.hpp"
 
 namespace quell::gui {
@@ -215,15 +216,11 @@ void tile(App& app, ui::Area& area, Rect rect, const Tile& t) {
   if (r.clicked) show_page(page_switch_of(app), t.page);
 }
 
-std::string worlds_line(const FrameSnapshot& snapshot) {
+std::string worlds_line(App& app, const FrameSnapshot& snapshot) {
   if (!snapshot.manifest || snapshot.manifest->worlds.empty()) return "Pick where you wake up";
-  const auto& worlds = snapshot.manifest->worlds;
-  const auto online = std::ranges::count_if(worlds, [&](const WorldEntry& w) {
-    const auto it = snapshot.worlds.find(w.id);
-    return it != snapshot.worlds.end() &&
-           std::holds_alternative<WorldStatus::Online>(it->second.state);
-  });
-  return fmt::format("{} of {} worlds online", online, worlds.size());
+  const WorldFactsCache& facts =
+      world_facts_for(app.world_facts, snapshot.manifest, snapshot.worlds);
+  return fmt::format("{} of {} worlds online", facts.tally.online, facts.listed.count);
 }
 
 void quick_tiles(App& app, ui::Area& area, Rect page, const FrameSnapshot& snapshot) {
@@ -231,7 +228,7 @@ void quick_tiles(App& app, ui::Area& area, Rect page, const FrameSnapshot& snaps
   const Rect row = area.allocate({page.width(), 76});
   const float tw = (page.width() - 2 * kInset - 36) / 3;
   const Tile tiles[] = {
-      {"WORLDS", 0xEB54, Palette::accent, Page::Worlds, worlds_line(snapshot)},
+      {"WORLDS", 0xEB54, Palette::accent, Page::Worlds, worlds_line(app, snapshot)},
       {"PATCH NOTES", 0xEB6E, Palette::accent, Page::PatchNotes,
        snapshot.manifest ? fmt::format("What changed in {}", row_text(snapshot.manifest->version))
                          : std::string("What changed")},

@@ -9,7 +9,7 @@
 #include "launcher/gui/chrome/palette.hpp"
 #include "launcher/gui/frame_snapshot.hpp"
 #include "launcher/gui/toolkit/context.hpp"
-#include "launcher/gui/toolkit/rows_in_view.hpp"
+#include "launcher/gui/toolkit/equal_rows.hpp"
 
 namespace quell::gui {
 
@@ -41,7 +41,7 @@ PatchNote shown_note(std::string_view line);
 // notes have their height measured for the current width (the others count
 // one row each until then).
 struct NotesProgress {
-  ui::RowSpan drawn;
+  ui::RowRange drawn;
   std::size_t laid_out = 0;
   std::size_t measured = 0;
 };

@@ -19,7 +19,7 @@
 #include "launcher/gui/chrome/paint_helpers.hpp"
 #include "launcher/gui/pages/banner_picture.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
-#include "launcher/gui/toolkit/rows_in_view.hpp"
+#include "launcher/gui/toolkit/equal_rows.hpp"
 #include "tarn_shared/text.hpp"
 
 namespace quell::gui {
@@ -277,8 +277,8 @@ void choose_world_row(Settings& settings, std::uint16_t id) {
   save_settings(settings);
 }
 
-ui::RowSpan worlds_in_view(ui::Ui& ui) {
-  return ui.memory<ui::RowSpan>(in_view_id());
+ui::RowRange worlds_in_view(ui::Ui& ui) {
+  return ui.memory<ui::RowRange>(in_view_id());
 }
 
 void worlds_body(ui::Area& area, ui::Rect page, App& app, const WorldsInput& input,
@@ -294,7 +294,7 @@ void worlds_body(ui::Area& area, ui::Rect page, App& app, const WorldsInput& inp
   const WorldFactsCache& facts = input.facts ? *input.facts : *own;
   banner(area, page, app, input, facts.tally);
   const float w = page.width();
-  ui::RowSpan& in_view = area.ui().memory<ui::RowSpan>(in_view_id());
+  ui::RowRange& in_view = area.ui().memory<ui::RowRange>(in_view_id());
   in_view = {};
   if (input.worlds.empty()) {
     const Rect r = area.allocate({w, kEmptyHeight});
@@ -304,26 +304,19 @@ void worlds_body(ui::Area& area, ui::Rect page, App& app, const WorldsInput& inp
   }
   const Table table = table_for(page);
   header_row(area, table, w);
-  // The rows take their place in the layout as one block (each row and the
-  // layout's gap after it); only those in view are drawn.
-  const std::size_t n = input.worlds.size();
-  const double pitch = double{kRowHeight} + ui::ITEM_SPACING.y;
-  const Rect block =
-      area.allocate({w, static_cast<float>(static_cast<double>(n) * pitch) - ui::ITEM_SPACING.y});
-  const double top = block.top();
-  in_view = ui::rows_in_view(top, pitch, kRowHeight, n, area.clip(), kViewMargin);
+  // Only the rows in view are drawn; the others take their place in the
+  // layout as a block each.
   const float clock = static_cast<float>(input.now);
-  for (std::size_t i = in_view.first; i < in_view.end; ++i) {
-    const WorldEntry& world = input.worlds[i];
-    const float row_top = static_cast<float>(top + static_cast<double>(i) * pitch);
-    const Rect r = Rect::from_size({block.left(), row_top}, {w, kRowHeight});
-    const std::uint32_t occurrence =
-        i < facts.listed.occurrence.size() ? facts.listed.occurrence[i] : 0;
-    if (world_row(area, table, r, row_id(world.id, occurrence),
-                  world_row_text(world, input.current), world_status(snapshot.worlds, world.id),
-                  clock))
-      choose_world_row(app.settings, world.id);
-  }
+  in_view = ui::equal_rows(
+      area, {w, kRowHeight}, input.worlds.size(), kViewMargin, [&](std::size_t i, Rect r) {
+        const WorldEntry& world = input.worlds[i];
+        const std::uint32_t occurrence =
+            i < facts.listed.occurrence.size() ? facts.listed.occurrence[i] : 0;
+        if (world_row(area, table, r, row_id(world.id, occurrence),
+                      world_row_text(world, input.current), world_status(snapshot.worlds, world.id),
+                      clock))
+          choose_world_row(app.settings, world.id);
+      });
   area.add_space(kBottomSpace);
 }
 

@@ -10,7 +10,7 @@
 #include "launcher/gui/chrome/palette.hpp"
 #include "launcher/gui/toolkit/context.hpp"
 #include "launcher/gui/toolkit/geometry.hpp"
-#include "launcher/gui/toolkit/rows_in_view.hpp"
+#include "launcher/gui/toolkit/equal_rows.hpp"
 #include "launcher/gui/work/world_facts.hpp"
 #include "launcher/manifest.hpp"
 #include "launcher/paths.hpp"
@@ -69,6 +69,6 @@ void choose_world_row(Settings& settings, std::uint16_t id);
 
 // The table's rows drawn by the last frame that drew the page (none for an
 // empty list).
-ui::RowSpan worlds_in_view(ui::Ui& ui);
+ui::RowRange worlds_in_view(ui::Ui& ui);
 
 }  // namespace quell::gui

@@ -36,8 +36,10 @@ RowRange rows_in_view(double top, float height, float pitch, std::size_t count, 
   // bottom, the margin given to both.
   const double first_reach = static_cast<double>(view_top) - margin - top - height;
   const double last_reach = static_cast<double>(view_bottom) + margin - top;
+  const std::size_t first = first_at_or_below(first_reach, pitch, count);
   const std::size_t end = end_at_or_above(last_reach, pitch, count);
-  return {std::min(first_at_or_below(first_reach, pitch, count), end), end};
+  if (first >= end) return {};  // none in view
+  return {first, end};
 }
 
 RowRange equal_rows(Area& area, Vec2 size, std::size_t count, float margin,

@@ -20,7 +20,8 @@ struct RowRange {
 };
 
 // Which of `count` rows, `height` tall and `pitch` apart from `top` down,
-// reach within `margin` of the span from `view_top` to `view_bottom`.
+// reach within `margin` of the span from `view_top` to `view_bottom`; {0, 0}
+// when none does.
 RowRange rows_in_view(double top, float height, float pitch, std::size_t count, float view_top,
                       float view_bottom, float margin);
 
