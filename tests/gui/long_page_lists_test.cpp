@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
-#include <imgui.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,10 +17,8 @@
 
 #include "launcher/gui/pages/account_page.hpp"
 #include "launcher/gui/pages/news_list.hpp"
-#include "launcher/gui/pages/page_area.hpp"
 #include "launcher/gui/toolkit/scroll_area.hpp"
-#include "tests/gui/app_fixture.hpp"
-#include "tests/gui/scene.hpp"
+#include "tests/gui/page_window_fixture.hpp"
 
 namespace quell::gui::test {
 namespace {
@@ -63,41 +60,19 @@ void expect_as_many(int long_list, int short_list) {
   EXPECT_GE(long_list, short_list - short_list / 4) << short_list << " for the short list";
 }
 
-class LongPageLists : public AppTest {
+class LongPageLists : public PageWindowTest {
  protected:
+  LongPageLists() : PageWindowTest(kWindow, kPage) {}
   void SetUp() override {
-    ASSERT_TRUE(scene_);
-    LaunchOptions options;
-    options.manifest = (home_.path() / "manifest.json").string();
-    app_ = make_app(std::move(options));
+    PageWindowTest::SetUp();
     app_->sign_in.reset();
     snapshot_.check_done = snapshot_.online = true;
-  }
-  void TearDown() override {
-    if (app_) release_images(app_->images, scene_.ui().textures());
   }
 
   void show(Page page, Manifest manifest) {
     app_->page = page;
     snapshot_.manifest = share_manifest(std::move(manifest));
     for (int i = 0; i < 3; ++i) step({1000, 700}, false);  // fonts baked, fade done
-  }
-  // One frame; returns the vertices it painted.
-  int step(ui::Vec2 at, bool down) {
-    input_.pointer = at;
-    input_.down[0] = down;
-    scene_.shell().set_synthetic_input(input_);
-    scene_.frame([&](ui::Ui& ui) {
-      drain_image_inbox(app_->images, ui.textures());
-      ui::Area root(ui, ui.screen());
-      page_body(*app_, root, kPage, snapshot_);
-    });
-    return ImGui::GetDrawData()->TotalVtxCount;
-  }
-  void click(ui::Vec2 at) {
-    step(at, false);
-    step(at, true);
-    step(at, false);
   }
   ui::ScrollState& scroll(std::string_view page) {
     return scene_.ui().memory<ui::ScrollState>(ui::make_id("page-scroll", page));
@@ -118,11 +93,6 @@ class LongPageLists : public AppTest {
     step({1000, 700}, false);
     return step({1000, 700}, false);
   }
-
-  Scene scene_{kWindow};
-  ui::SyntheticInput input_;
-  std::unique_ptr<App> app_;
-  FrameSnapshot snapshot_;
 };
 
 // --- News: a million empty items --------------------------------------

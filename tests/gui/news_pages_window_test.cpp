@@ -5,10 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "launcher/gui/pages/page_area.hpp"
 #include "launcher/gui/toolkit/scroll_area.hpp"
-#include "tests/gui/app_fixture.hpp"
-#include "tests/gui/scene.hpp"
+#include "tests/gui/page_window_fixture.hpp"
 
 namespace quell::gui::test {
 namespace {
@@ -25,48 +23,25 @@ NewsItem entry(std::string title, std::string body, std::optional<std::string> u
   return n;
 }
 
-class NewsPages : public AppTest {
+class NewsPages : public PageWindowTest {
  protected:
+  NewsPages() : PageWindowTest({1280, 760}, kPage) {}
   void SetUp() override {
-    ASSERT_TRUE(scene_);
-    // Pictures resolve against a manifest file of the test's own: a missing
-    // one fails on the disk, never on the network.
-    LaunchOptions options;
-    options.manifest = (home_.path() / "manifest.json").string();
-    app_ = make_app(std::move(options));
+    PageWindowTest::SetUp();
     app_->page = Page::News;
     manifest_.version = "1.0.0";
     snapshot_.check_done = snapshot_.online = true;
   }
-  void TearDown() override {
-    if (app_) release_images(app_->images, scene_.ui().textures());
-  }
   std::vector<NewsItem>& news() { return manifest_.news; }
 
-  void step(ui::Vec2 at, bool down) {
-    input_.pointer = at;
-    input_.down[0] = down;
-    scene_.shell().set_synthetic_input(input_);
-    scene_.frame([&](ui::Ui& ui) {
-      drain_image_inbox(app_->images, ui.textures());
-      ui::Area root(ui, ui.screen());
-      // What the test changed since the last frame comes as a new manifest.
-      if (!snapshot_.manifest || *snapshot_.manifest != manifest_)
-        snapshot_.manifest = share_manifest(manifest_);
-      page_body(*app_, root, kPage, snapshot_);
-    });
-  }
-  void click(ui::Vec2 at) {
-    step(at, false);
-    step(at, true);
-    step(at, false);
+  void draw_page(ui::Ui& ui) override {
+    // What the test changed since the last frame comes as a new manifest.
+    if (!snapshot_.manifest || *snapshot_.manifest != manifest_)
+      snapshot_.manifest = share_manifest(manifest_);
+    PageWindowTest::draw_page(ui);
   }
 
-  Scene scene_{{1280, 760}};
-  ui::SyntheticInput input_;
-  std::unique_ptr<App> app_;
   Manifest manifest_;
-  FrameSnapshot snapshot_;
 };
 
 // The featured banner of a 1188-point page: below the 128-point header and

@@ -13,8 +13,7 @@
 #include "launcher/gui/pages/news_page.hpp"
 #include "launcher/gui/pages/page_area.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
-#include "tests/gui/app_fixture.hpp"
-#include "tests/gui/scene.hpp"
+#include "tests/gui/page_window_fixture.hpp"
 
 namespace quell::gui::test {
 namespace {
@@ -53,28 +52,9 @@ bool overlap(ui::Rect a, ui::Rect b) {
          b.top() < a.bottom();
 }
 
-class WrappingRows : public AppTest {
+class WrappingRows : public PageWindowTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(scene_);
-    LaunchOptions options;
-    options.manifest = (home_.path() / "manifest.json").string();
-    app_ = make_app(std::move(options));
-  }
-  void TearDown() override {
-    if (app_) release_images(app_->images, scene_.ui().textures());
-  }
-  void step(ui::Vec2 at, bool down, const std::function<void(ui::Ui&)>& draw) {
-    input_.pointer = at;
-    input_.down[0] = down;
-    scene_.shell().set_synthetic_input(input_);
-    scene_.frame(draw);
-  }
-  void click(ui::Vec2 at, const std::function<void(ui::Ui&)>& draw) {
-    step(at, false, draw);
-    step(at, true, draw);
-    step(at, false, draw);
-  }
+  WrappingRows() : PageWindowTest(kWindow, kPage) {}
   // Every rect inside `box` and none over another.
   static void expect_laid_out(const std::vector<ui::Rect>& rects, ui::Rect box) {
     for (std::size_t i = 0; i < rects.size(); ++i) {
@@ -83,10 +63,6 @@ class WrappingRows : public AppTest {
         EXPECT_FALSE(overlap(rects[i], rects[j])) << "controls " << j << " and " << i;
     }
   }
-
-  Scene scene_{kWindow};
-  ui::SyntheticInput input_;
-  std::unique_ptr<App> app_;
 };
 
 TEST_F(WrappingRows, FortyTagChipsAllShowAndFilter) {
