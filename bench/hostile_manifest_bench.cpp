@@ -22,11 +22,13 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "launcher/gui/app.hpp"
@@ -51,35 +53,32 @@ json small_release() {
           {"platforms", json::object()}};
 }
 
+// `release` with a list under `key` of `count` items, `item(i)` the text
+// of each: written by hand, as a million tiny items fit in 4 MiB of text
+// but not in the memory of a JSON value.
+std::string with_list(const json& release, std::string_view key, int count,
+                      const std::function<std::string_view(int)>& item) {
+  std::string text = release.dump();
+  text.pop_back();
+  text += fmt::format(",\"{}\":[", key);
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ',';
+    text += item(i);
+  }
+  return text + "]}";
+}
+
 // The manifest text of each fixture.
 std::string fixture(const std::string& kind) {
   json m = small_release();
-  if (kind == "news") {
-    // Written by hand: a million "{}" items fit in 4 MiB of text.
-    std::string text = m.dump();
-    text.pop_back();
-    text += ",\"news\":[";
-    for (int i = 0; i < 1'300'000; ++i) text += i ? ",{}" : "{}";
-    return text + "]}";
-  }
+  if (kind == "news") return with_list(m, "news", 1'300'000, [](int) { return "{}"; });
   if (kind == "socials") {
-    std::string text = m.dump();
-    text.pop_back();
-    text += ",\"socials\":[";
-    for (int i = 0; i < 100'000; ++i) {
-      if (i) text += ',';
-      text += i % 10 ? R"({"name":"x","url":"u"})" : R"({"name":"Discord","url":""})";
-    }
-    return text + "]}";
+    return with_list(m, "socials", 100'000, [](int i) {
+      return i % 10 ? R"({"name":"x","url":"u"})" : R"({"name":"Discord","url":""})";
+    });
   }
-  if (kind == "notes") {
-    // 1.39 million empty notes: as many as 4 MiB of text holds.
-    std::string text = m.dump();
-    text.pop_back();
-    text += ",\"notes\":[";
-    for (int i = 0; i < 1'390'000; ++i) text += i ? ",\"\"" : "\"\"";
-    return text + "]}";
-  }
+  // 1.39 million empty notes: as many as 4 MiB of text holds.
+  if (kind == "notes") return with_list(m, "notes", 1'390'000, [](int) { return "\"\""; });
   if (kind == "notes300k") {
     json notes = json::array();
     for (int i = 0; i < 300'000; ++i)

@@ -72,12 +72,6 @@ TEST(CutText, KeepsWholeCharactersAndEndsACutInAnEllipsis) {
   EXPECT_EQ(cut_text(flood, 200), std::string(199, 'x') + "\u2026");
 }
 
-}  // namespace
-}  // namespace tarn_shared
-
-namespace tarn_shared {
-namespace {
-
 TEST(Utf8, PrefixCutsAtACharacterBoundary) {
   struct Case {
     std::string_view text;
