@@ -98,7 +98,11 @@ class SignInScreenTest : public AppTest {
     return !app_->sign_in.busy;
   }
   ui::CapturedFrame settled() {
-    std::this_thread::sleep_for(300ms);  // the page's entry fade
+    // A page opened by the last frame's click (the play bar comes after the
+    // page area) starts its entry fade on the next frame: that frame first,
+    // then the fade runs out.
+    step(input_.pointer);
+    std::this_thread::sleep_for(300ms);
     return scene_.paint([&](ui::Ui& ui) { app_update(*app_, ui); });
   }
   std::string status() { return app_->shared->copy().status; }
