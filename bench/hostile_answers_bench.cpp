@@ -96,7 +96,7 @@ struct Bench {
     app->accounts.store = std::make_shared<MemoryStore>();
     app->accounts.path = data_dir() / "accounts.json";
     app->shared->with([&](gui::SharedState& s) {
-      s.manifest = std::move(manifest);
+      s.manifest = share_manifest(std::move(manifest));
       s.check_done = true;
       s.status = "Quellmoor 1.0.0 is ready.";
     });
@@ -215,11 +215,16 @@ std::string huge_error_body() {
   return nlohmann::json{{"error", std::string((10u << 20) - 64, 'x')}}.dump();
 }
 
-int run_sign_in() {
-  test::HttpServer server;
-  server.route("POST", "/auth/signin", [](const test::RecordedRequest&) {
+// A server whose POST to `path` is refused with that error.
+void refuse_with_huge_error(test::HttpServer& server, const std::string& path) {
+  server.route("POST", path, [](const test::RecordedRequest&) {
     return test::Reply::json(400, huge_error_body());
   });
+}
+
+int run_sign_in() {
+  test::HttpServer server;
+  refuse_with_huge_error(server, "/auth/signin");
   Bench b(manifest_with_pictures({}));
   b.app->auth_url_override = server.url("/auth");
   b.app->page = gui::Page::Home;
@@ -227,12 +232,10 @@ int run_sign_in() {
   b.app->sign_in.busy = true;
   gui::run_sign_in_job(b.app->replies_tx, server.url("/auth"),
                        {"ada@example.org", "", "correct horse", false}, b.repainter);
-  const auto start = Clock::now();
   const double first = b.frame();  // applies the reply
   std::printf("%-44s %8.1f ms\n", "frame that takes the reply in", first);
   std::printf("%-44s %8zu bytes\n", "error line text",
               b.app->sign_in.error ? b.app->sign_in.error->size() : 0);
-  (void)start;
   b.report("sign-in screen with the error");
   b.report_memory();
   return 0;
@@ -240,9 +243,7 @@ int run_sign_in() {
 
 int run_status() {
   test::HttpServer server;
-  server.route("POST", "/auth/launch", [](const test::RecordedRequest&) {
-    return test::Reply::json(400, huge_error_body());
-  });
+  refuse_with_huge_error(server, "/auth/launch");
   Bench b(manifest_with_pictures({}));
   b.app->auth_url_override = server.url("/auth");
   Summary ada;

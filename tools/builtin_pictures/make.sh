@@ -4,7 +4,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 bin=$(mktemp)
 trap 'rm -f "$bin"' EXIT
-g++ -std=c++20 -O2 -I"$here" -o "$bin" "$here/tools/builtin_pictures/make_builtin_pictures.cpp" \
-  "$here/tools/builtin_pictures/landscape.cpp" $(pkg-config --cflags --libs stb)
+g++ -std=c++23 -O2 -I"$here" -o "$bin" "$here/tools/builtin_pictures/make_builtin_pictures.cpp" \
+  "$here/tools/builtin_pictures/landscape.cpp" "$here/launcher/file_io.cpp" \
+  $(pkg-config --cflags --libs stb) -lfmt
 mkdir -p "$here/assets/pictures"
 "$bin" "$here/assets/pictures"

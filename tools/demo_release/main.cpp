@@ -55,68 +55,23 @@ void serve_picture(quell::test::DemoRelease& release, const std::string& path,
 // served picture (demo_news.cpp), each in its own palette, at sizes like
 // the built-in banner's and cards'.
 void serve_pictures(quell::test::DemoRelease& release) {
-  // Dawn behind the moor, the sun between the title and the cards (or the
-  // sign-in form).
-  serve_picture(release, "/pictures/hero.jpg",
-                {"hero",
-                 1280,
-                 562,
-                 {16, 14, 26},
-                 {150, 72, 42},
-                 {255, 204, 140},
-                 {54, 36, 40},
-                 {16, 12, 14},
-                 0.54,
-                 0.38,
-                 11.0});
-  serve_picture(release, "/pictures/news-event.jpg",
-                {"event",
-                 800,
-                 450,
-                 {28, 10, 12},
-                 {170, 52, 40},
-                 {255, 150, 90},
-                 {76, 24, 20},
-                 {24, 8, 8},
-                 0.62,
-                 0.42,
-                 12.0});
-  serve_picture(release, "/pictures/news-members.jpg",
-                {"members",
-                 800,
-                 450,
-                 {22, 14, 30},
-                 {150, 100, 40},
-                 {255, 220, 120},
-                 {70, 46, 26},
-                 {22, 14, 10},
-                 0.35,
-                 0.36,
-                 13.0});
-  serve_picture(release, "/pictures/news-hotfix.jpg",
-                {"hotfix",
-                 800,
-                 450,
-                 {10, 20, 16},
-                 {70, 130, 80},
-                 {220, 245, 190},
-                 {30, 60, 36},
-                 {10, 22, 12},
-                 0.70,
-                 0.40,
-                 14.0});
-  serve_picture(release, "/pictures/news-patch.jpg",
-                {"patch",
-                 800,
-                 450,
-                 {12, 18, 28},
-                 {60, 110, 120},
-                 {210, 240, 235},
-                 {26, 50, 58},
-                 {8, 18, 22},
-                 0.28,
-                 0.45,
-                 15.0});
+  struct Served {
+    const char* path;
+    quell::landscape::Scene scene;
+  };
+  // name, size, sky top and bottom, sun, far and near hills, the sun's
+  // centre, seed. The hero: dawn behind the moor, the sun between the title
+  // and the cards (or the sign-in form).
+  // clang-format off
+  const Served pictures[] = {
+      {"/pictures/hero.jpg", {"hero", 1280, 562, {16, 14, 26}, {150, 72, 42}, {255, 204, 140}, {54, 36, 40}, {16, 12, 14}, 0.54, 0.38, 11.0}},
+      {"/pictures/news-event.jpg", {"event", 800, 450, {28, 10, 12}, {170, 52, 40}, {255, 150, 90}, {76, 24, 20}, {24, 8, 8}, 0.62, 0.42, 12.0}},
+      {"/pictures/news-members.jpg", {"members", 800, 450, {22, 14, 30}, {150, 100, 40}, {255, 220, 120}, {70, 46, 26}, {22, 14, 10}, 0.35, 0.36, 13.0}},
+      {"/pictures/news-hotfix.jpg", {"hotfix", 800, 450, {10, 20, 16}, {70, 130, 80}, {220, 245, 190}, {30, 60, 36}, {10, 22, 12}, 0.70, 0.40, 14.0}},
+      {"/pictures/news-patch.jpg", {"patch", 800, 450, {12, 18, 28}, {60, 110, 120}, {210, 240, 235}, {26, 50, 58}, {8, 18, 22}, 0.28, 0.45, 15.0}},
+  };
+  // clang-format on
+  for (const Served& p : pictures) serve_picture(release, p.path, p.scene);
 }
 
 // The services around the release: they live as long as the release serves.
