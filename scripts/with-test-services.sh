@@ -2,17 +2,37 @@
 # Runs a command with the services the tests talk to: a fresh D-Bus session
 # holding an unlocked Secret Service (gnome-keyring) and an X server (Xvfb).
 # Everything lives in a temporary home and ends with the command.
+#
+#   with-test-services.sh [--no-default-collection] <command> [args...]
+#
+# --no-default-collection: no keyring is created or unlocked; the Secret
+# Service starts on demand, by D-Bus activation from the system's service
+# files, and has no default collection, so it answers but refuses to store
+# (as on many minimal desktops).
+#
+# The bus gets no DISPLAY of the caller's: a prompt the Secret Service asks
+# for (an unlock or a new keyring) fails at once instead of waiting on a
+# desktop or on the test X server.
 set -euo pipefail
+keyring=unlocked
+if [[ ${1:-} == --no-default-collection ]]; then
+  keyring=none
+  shift
+fi
 if [[ ${1:-} != --inside ]]; then
   tmp=$(mktemp -d /tmp/quell-services.XXXXXX)
   trap 'rm -rf "$tmp"' EXIT
   mkdir -p "$tmp/share" "$tmp/runtime"
   chmod 700 "$tmp/runtime"
   status=0
-  HOME="$tmp" XDG_DATA_HOME="$tmp/share" XDG_RUNTIME_DIR="$tmp/runtime" \
-    dbus-run-session -- "$0" --inside "$@" || status=$?
+  env -u DISPLAY -u WAYLAND_DISPLAY \
+    HOME="$tmp" XDG_DATA_HOME="$tmp/share" XDG_RUNTIME_DIR="$tmp/runtime" \
+    dbus-run-session -- "$0" --inside "$keyring" "$@" || status=$?
   exit $status
 fi
-shift
-printf 'quell-test' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+keyring=$2
+shift 2
+if [[ $keyring == unlocked ]]; then
+  printf 'quell-test' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+fi
 exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" "$@"

@@ -95,11 +95,12 @@ void AccountBook::save() const {
     log_line("couldn't save accounts.json");
 }
 
-std::expected<void, std::string> AccountBook::remember(const Summary& account,
+std::expected<Kept, std::string> AccountBook::remember(const Summary& account,
                                                        std::string_view token, std::uint64_t now) {
   if (account.id.empty())
     return std::unexpected(std::string("The server sent an account without an id."));
-  if (auto stored = store->set(account.id, token); !stored)
+  const auto stored = store->set(account.id, token);
+  if (!stored)
     return std::unexpected(
         fmt::format("Couldn't save the sign-in in the {}: {}", store->name(), stored.error()));
 
@@ -127,7 +128,7 @@ std::expected<void, std::string> AccountBook::remember(const Summary& account,
 
   selected = account.id;
   save();
-  return {};
+  return *stored;
 }
 
 std::optional<std::string> AccountBook::token(std::string_view id) const {

@@ -71,9 +71,11 @@ struct AccountBook {
 
   // After a sign-in: stores the token, adds or updates the entry (signed in,
   // updated = now), evicts the least recently updated other accounts beyond
-  // MAX_SAVED_ACCOUNTS, selects it and saves. Fails with a message for the
-  // user, changing nothing, when the id is empty or the store refuses.
-  std::expected<void, std::string> remember(const Summary& account, std::string_view token,
+  // MAX_SAVED_ACCOUNTS, selects it and saves. Answers where the store kept
+  // the token (only for this run when the keychain refused it). Fails with
+  // a message for the user, changing nothing, when the id is empty or the
+  // store cannot keep the token at all.
+  std::expected<Kept, std::string> remember(const Summary& account, std::string_view token,
                                             std::uint64_t now);
 
   // The saved token; none when missing, empty or unreadable (logged).

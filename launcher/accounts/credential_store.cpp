@@ -60,14 +60,14 @@ std::expected<std::optional<std::string>, std::string> MemoryStore::get(std::str
   });
 }
 
-std::expected<void, std::string> MemoryStore::set(std::string_view id, std::string_view secret) {
-  return locked([&]() -> std::expected<void, std::string> {
+std::expected<Kept, std::string> MemoryStore::set(std::string_view id, std::string_view secret) {
+  return locked([&]() -> std::expected<Kept, std::string> {
     auto it = secrets_.find(id);
     if (it != secrets_.end())
       it->second.assign(secret);
     else
       secrets_.emplace(std::string(id), std::string(secret));
-    return {};
+    return Kept::InStore;
   });
 }
 
@@ -89,9 +89,11 @@ std::expected<std::optional<std::string>, std::string> KeychainStore::get(std::s
   return platform::keychain_read(KEYCHAIN_SERVICE, id);
 }
 
-std::expected<void, std::string> KeychainStore::set(std::string_view id, std::string_view secret) {
-  if (auto ready = backend_ready(); !ready) return ready;
-  return platform::keychain_write(KEYCHAIN_SERVICE, id, secret);
+std::expected<Kept, std::string> KeychainStore::set(std::string_view id, std::string_view secret) {
+  if (auto ready = backend_ready(); !ready) return std::unexpected(ready.error());
+  if (auto written = platform::keychain_write(KEYCHAIN_SERVICE, id, secret); !written)
+    return std::unexpected(written.error());
+  return Kept::InStore;
 }
 
 std::expected<void, std::string> KeychainStore::remove(std::string_view id) {
@@ -101,6 +103,34 @@ std::expected<void, std::string> KeychainStore::remove(std::string_view id) {
 
 std::string_view KeychainStore::name() const {
   return platform::keychain_display_name();
+}
+
+// ---- FallbackStore -------------------------------------------------------
+
+std::expected<std::optional<std::string>, std::string> FallbackStore::get(std::string_view id) {
+  auto kept = memory_.get(id);
+  if (!kept || *kept) return kept;
+  return system_->get(id);
+}
+
+std::expected<Kept, std::string> FallbackStore::set(std::string_view id, std::string_view secret) {
+  auto stored = system_->set(id, secret);
+  if (stored) {
+    // A copy from an earlier refusal would hide the new secret.
+    (void)memory_.remove(id);
+    return stored;
+  }
+  if (!memory_.set(id, secret)) return stored;
+  log_line(fmt::format("credential store: the {} refused the secret of {} ({}); kept in memory "
+                       "for this run",
+                       system_->name(), id, stored.error()));
+  return Kept::ForThisRun;
+}
+
+std::expected<void, std::string> FallbackStore::remove(std::string_view id) {
+  auto forgotten = memory_.remove(id);
+  auto erased = system_->remove(id);
+  return forgotten ? erased : forgotten;
 }
 
 // ---- installation and choice ----------------------------------------------
@@ -121,7 +151,7 @@ std::shared_ptr<CredentialStore> choose_credential_store(bool leave_no_trace) {
                          installed.error()));
     return std::make_shared<MemoryStore>();
   }
-  return std::make_shared<KeychainStore>();
+  return std::make_shared<FallbackStore>(std::make_shared<KeychainStore>());
 }
 
 }  // namespace quell

@@ -1,8 +1,9 @@
 // Where account secrets live: never in a file, but in the system keychain,
 // or in memory for runs that must leave no trace (and when the keychain
-// cannot be reached).
+// cannot be reached, or refuses a secret).
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <map>
 #include <memory>
@@ -17,6 +18,12 @@ namespace quell {
 // the launcher account's id.
 inline constexpr std::string_view KEYCHAIN_SERVICE = "Quellmoor Launcher";
 
+// Where a stored secret went.
+enum class Kept : std::uint8_t {
+  InStore,     // into the store itself
+  ForThisRun,  // only into memory, until exit: the store behind it refused it
+};
+
 // One secret per account id. Safe to call from any thread. Error texts are
 // finished descriptions (the back end's own for the keychain).
 class CredentialStore {
@@ -24,8 +31,8 @@ class CredentialStore {
   virtual ~CredentialStore() = default;
   // The stored secret, or none when nothing is stored for the id.
   virtual std::expected<std::optional<std::string>, std::string> get(std::string_view id) = 0;
-  // Stores the secret, replacing any earlier one.
-  virtual std::expected<void, std::string> set(std::string_view id, std::string_view secret) = 0;
+  // Stores the secret, replacing any earlier one, and says where it went.
+  virtual std::expected<Kept, std::string> set(std::string_view id, std::string_view secret) = 0;
   // Deletes the id's secret; also success when nothing was stored.
   virtual std::expected<void, std::string> remove(std::string_view id) = 0;
   // The display name shown in texts.
@@ -36,7 +43,7 @@ class CredentialStore {
 class MemoryStore final : public CredentialStore {
  public:
   std::expected<std::optional<std::string>, std::string> get(std::string_view id) override;
-  std::expected<void, std::string> set(std::string_view id, std::string_view secret) override;
+  std::expected<Kept, std::string> set(std::string_view id, std::string_view secret) override;
   std::expected<void, std::string> remove(std::string_view id) override;
   std::string_view name() const override { return "memory (not saved)"; }
 
@@ -54,10 +61,29 @@ class MemoryStore final : public CredentialStore {
 class KeychainStore final : public CredentialStore {
  public:
   std::expected<std::optional<std::string>, std::string> get(std::string_view id) override;
-  std::expected<void, std::string> set(std::string_view id, std::string_view secret) override;
+  std::expected<Kept, std::string> set(std::string_view id, std::string_view secret) override;
   std::expected<void, std::string> remove(std::string_view id) override;
   // "macOS Keychain" on macOS, "system keyring" on Linux.
   std::string_view name() const override;
+};
+
+// The system keychain with memory behind it. A secret the keychain refuses
+// (a keyring with no default collection, or one whose unlock prompt was
+// dismissed) is kept in memory until exit instead, with a log line giving
+// the keychain's error: the sign-in works for this run. Reads look in
+// memory first; a delete deletes in both; a secret the keychain takes
+// again drops the copy in memory. Named as the keychain is.
+class FallbackStore final : public CredentialStore {
+ public:
+  explicit FallbackStore(std::shared_ptr<CredentialStore> system) : system_(std::move(system)) {}
+  std::expected<std::optional<std::string>, std::string> get(std::string_view id) override;
+  std::expected<Kept, std::string> set(std::string_view id, std::string_view secret) override;
+  std::expected<void, std::string> remove(std::string_view id) override;
+  std::string_view name() const override { return system_->name(); }
+
+ private:
+  std::shared_ptr<CredentialStore> system_;
+  MemoryStore memory_;
 };
 
 // Installs the keychain back end once per process and answers the recorded
@@ -67,7 +93,8 @@ std::expected<void, std::string> install_keychain_backend();
 
 // The store for one window run. Runs that must leave no trace (a screenshot
 // or a pretended state) get a fresh memory store. Otherwise the keychain
-// store after the once-only installation; when that failed, the log gets
+// store, behind a FallbackStore, after the once-only installation; when
+// that failed, the log gets
 // "credential store unavailable ({}); sign-ins won't be remembered" and the
 // run gets a fresh memory store.
 std::shared_ptr<CredentialStore> choose_credential_store(bool leave_no_trace);

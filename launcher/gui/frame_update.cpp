@@ -42,6 +42,17 @@ void store_summary(App& app, const Summary& summary) {
   app.accounts.save();
 }
 
+// The status line after a sign-in or a new account: when the store kept the
+// token only for this run (the keychain refused it), it says so, once, and
+// not as an error.
+std::string signed_in_status(std::string_view name, Kept kept, std::string_view store_name) {
+  if (kept == Kept::ForThisRun)
+    return fmt::format(
+        "Signed in as {}. The {} didn't keep the sign-in, so you'll sign in again next time.",
+        name, store_name);
+  return fmt::format("Signed in as {}. Pick a world and press Play.", name);
+}
+
 void on_signed_in(App& app, SignedIn& reply) {
   SignInForm& form = app.sign_in;
   form.busy = false;
@@ -53,14 +64,14 @@ void on_signed_in(App& app, SignedIn& reply) {
     return;
   }
   const Session& session = *reply.outcome;
-  if (auto kept = app.accounts.remember(session.account, session.token, unix_now()); !kept) {
+  const auto kept = app.accounts.remember(session.account, session.token, unix_now());
+  if (!kept) {
     form.error = kept.error();
     return;
   }
   log_line("signed in as " + session.account.name);
   form.reset();
-  set_status(app,
-             fmt::format("Signed in as {}. Pick a world and press Play.", session.account.name),
+  set_status(app, signed_in_status(session.account.name, *kept, app.accounts.store->name()),
              false);
 }
 

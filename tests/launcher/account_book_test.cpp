@@ -38,7 +38,7 @@ class RefusingStore final : public CredentialStore {
   std::expected<std::optional<std::string>, std::string> get(std::string_view) override {
     return std::unexpected(std::string("keychain is locked"));
   }
-  std::expected<void, std::string> set(std::string_view, std::string_view) override {
+  std::expected<Kept, std::string> set(std::string_view, std::string_view) override {
     return std::unexpected(std::string("keychain is locked"));
   }
   std::expected<void, std::string> remove(std::string_view) override {

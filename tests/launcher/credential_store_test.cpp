@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "launcher/paths.hpp"
+#include "tests/support/refusing_keyring.hpp"
 #include "tests/support/run_process.hpp"
+#include "tests/support/scoped_log.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace quell {
@@ -78,6 +80,17 @@ std::string unique_id(std::string_view what) {
          std::string(what);
 }
 
+// A store of each kind, made in place. The fallback store stands over a
+// keychain that refuses every secret, so everything it keeps is in memory.
+template <class Store>
+Store make_store() {
+  return Store{};
+}
+template <>
+FallbackStore make_store<FallbackStore>() {
+  return FallbackStore(std::make_shared<test::RefusingKeyring>());
+}
+
 template <class Store>
 class StoreTest : public ::testing::Test {
  protected:
@@ -93,7 +106,7 @@ class StoreTest : public ::testing::Test {
   }
   std::string id(std::string_view what) { return used_.emplace_back(unique_id(what)); }
 
-  Store store_;
+  Store store_ = make_store<Store>();
   std::vector<std::string> used_;
 };
 
@@ -101,11 +114,13 @@ class StoreNames {
  public:
   template <class T>
   static std::string GetName(int) {
-    return std::is_same_v<T, MemoryStore> ? "Memory" : "Keychain";
+    if constexpr (std::is_same_v<T, MemoryStore>) return "Memory";
+    if constexpr (std::is_same_v<T, FallbackStore>) return "FallbackOverARefusingKeychain";
+    return "Keychain";
   }
 };
 
-using Stores = ::testing::Types<MemoryStore, KeychainStore>;
+using Stores = ::testing::Types<MemoryStore, KeychainStore, FallbackStore>;
 TYPED_TEST_SUITE(StoreTest, Stores, StoreNames);
 
 TYPED_TEST(StoreTest, NeverSetIsNoneAndDeletingItSucceeds) {
@@ -158,6 +173,44 @@ TYPED_TEST(StoreTest, ServesSeveralThreadsAtOnce) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
+}
+
+// ---- the fallback to memory -------------------------------------------------
+
+// A keychain that refuses a secret does not lose it: the fallback keeps it
+// in memory for this run, reads it from there before the keychain (whose
+// copy may be an earlier run's), drops it once the keychain takes a secret
+// again, and deletes in both.
+TEST(FallbackStore, KeepsWhatTheKeychainRefusesInMemoryForThisRun) {
+  TempDir home;
+  test::ScopedLog log(home.path());
+  auto keychain = std::make_shared<test::RefusingKeyring>();
+  keychain->hold("a1", "earlier-run");
+  FallbackStore store(keychain);
+  EXPECT_EQ(store.name(), "system keyring");
+
+  EXPECT_EQ(store.set("a1", "refused-secret"), Kept::ForThisRun);
+  EXPECT_EQ(store.get("a1").value(), "refused-secret");
+  EXPECT_EQ(keychain->held("a1"), "earlier-run");
+  const std::string text = log.text();
+  EXPECT_NE(text.find("] credential store: the system keyring refused the secret of a1 (" +
+                      std::string(test::RefusingKeyring::REFUSAL) +
+                      "); kept in memory for this run\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("refused-secret"), std::string::npos) << "the secret reached the log";
+
+  keychain->refuse(false);
+  EXPECT_EQ(store.set("a1", "accepted-secret"), Kept::InStore);
+  EXPECT_EQ(keychain->held("a1"), "accepted-secret");
+  keychain->hold("a1", "changed-in-the-keychain");
+  EXPECT_EQ(store.get("a1").value(), "changed-in-the-keychain") << "no stale copy in memory";
+
+  keychain->refuse(true);
+  ASSERT_EQ(store.set("a1", "refused-again"), Kept::ForThisRun);
+  ASSERT_TRUE(store.remove("a1"));
+  EXPECT_EQ(store.get("a1").value(), std::nullopt);
+  EXPECT_EQ(keychain->held("a1"), std::nullopt);
 }
 
 // ---- the keychain store and its installation ---------------------------------

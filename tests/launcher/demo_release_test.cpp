@@ -9,6 +9,7 @@
 
 #include <set>
 
+#include "launcher/accounts/auth_client.hpp"
 #include "launcher/file_io.hpp"
 #include "launcher/http.hpp"
 #include "launcher/manifest_source.hpp"
@@ -126,6 +127,73 @@ TEST_F(DemoReleaseTool, ServesThePicturesItsManifestNames) {
   EXPECT_EQ(bodies.size(), 5u) << "the banner and four news tags";
   EXPECT_EQ(missing, 1);
   EXPECT_EQ(builtin, 1);
+}
+
+// --help is an answer, not a mistake; a bad command line is.
+TEST(DemoReleaseUsage, HelpExitsZeroAndABadCommandLineTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool usage_on_stdout;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, true},
+      {{"--version", "2.0.0", "--help"}, 0, true},
+      {{"--bogus", "x"}, 2, false},
+      {{"--version"}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " (" + std::to_string(c.args.size()) + " arguments)");
+    std::vector<std::string> argv = {QUELL_DEMO_RELEASE_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    test::ProcessOptions options;
+    options.timeout_seconds = 20;
+    const auto run = test::run_process(argv, options);
+    EXPECT_EQ(run.status, c.status);
+    const std::string& usage = c.usage_on_stdout ? run.out : run.err;
+    const std::string& other = c.usage_on_stdout ? run.err : run.out;
+    EXPECT_TRUE(usage.starts_with("usage: demo-release ")) << usage;
+    EXPECT_EQ(other, "");
+  }
+}
+
+// The create-account form takes passwords of at least 6 characters (not
+// bytes), and so does the demo's account service.
+TEST_F(DemoReleaseTool, NewAccountsFollowTheFormsPasswordRule) {
+  const std::string url = start({});
+  auto fetched = fetch_manifest(url);
+  ASSERT_TRUE(fetched) << fetched.error();
+  ASSERT_TRUE(fetched->manifest.auth_url);
+  AuthClient client(*fetched->manifest.auth_url);
+  struct Case {
+    const char* password;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"12345", false},
+      {"123456", true},
+      {"1234567", true},
+      {"\u00e9\u00e9\u00e9\u00e9\u00e9", false},  // 5 characters in 10 bytes
+      {"\u00fcn\u00efc\u00f6d", true},           // 6 characters in 9 bytes
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    const nlohmann::json body = {{"device", "test"},
+                                 {"email", "new" + std::to_string(n++) + "@example.org"},
+                                 {"name", "Newcomer"},
+                                 {"password", c.password}};
+    auto answer = client.post_json("create", body);
+    if (c.accepted) {
+      ASSERT_TRUE(answer) << answer.error().message;
+      EXPECT_TRUE(parse_session(*answer));
+    } else {
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error().message, "Choose a password of at least 6 characters.");
+      EXPECT_EQ(answer.error().status, 400);
+    }
+  }
+  EXPECT_EQ(stop(), 0);
 }
 
 #endif

@@ -50,6 +50,17 @@ std::optional<std::string> text_member(const nlohmann::json& body, const char* k
   return it->get<std::string>();
 }
 
+// The launcher's create-account form asks for at least this many
+// characters; the service holds new passwords to the same rule.
+constexpr std::size_t MIN_PASSWORD_CHARACTERS = 6;
+
+// Characters (code points) of UTF-8 text: every byte that does not continue
+// a character. A parsed JSON string is well-formed UTF-8.
+std::size_t characters(std::string_view text) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 Reply error_reply(int status, std::string_view message) {
   return Reply::json(status, Json{{"error", message}}.dump());
 }
@@ -172,7 +183,8 @@ Reply AccountService::create(const nlohmann::json& body) {
   if (email->find('@') == std::string::npos)
     return error_reply(400, "That e-mail address looks wrong.");
   if (name->empty()) return error_reply(400, "Choose a name for your character.");
-  if (password->size() < 8) return error_reply(400, "Choose a password of at least 8 characters.");
+  if (characters(*password) < MIN_PASSWORD_CHARACTERS)
+    return error_reply(400, "Choose a password of at least 6 characters.");
   if (accounts_.contains(tarn_shared::ascii_lower(*email)))
     return error_reply(409, "An account with this e-mail address already exists.");
 

@@ -6,9 +6,11 @@
 //
 //   demo-release [--version <v>] [--platform <key>] [--package <zip>]
 //                [--account-email <e>] [--account-password <p>]
+//   demo-release --help
 //
 // It prints the manifest's address on a line of its own, "manifest: <url>",
-// for scripts to read, then serves until stopped.
+// for scripts to read, then serves until stopped. --help prints the usage
+// and exits 0; a bad command line prints it on standard error and exits 2.
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -25,7 +27,8 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: demo-release [--version <v>] [--platform <key>] [--package <zip>]\n"
-    "                    [--account-email <e>] [--account-password <p>]\n";
+    "                    [--account-email <e>] [--account-password <p>]\n"
+    "       demo-release --help\n";
 
 struct DemoAccount {
   std::string email = "demo@quellmoor.test";
@@ -109,10 +112,13 @@ struct DemoServices {
   }
 };
 
-bool parse(const std::vector<std::string>& args, quell::test::DemoReleaseOptions& options,
-           DemoAccount& account) {
+enum class Parsed { Serve, Help, Bad };
+
+Parsed parse(const std::vector<std::string>& args, quell::test::DemoReleaseOptions& options,
+             DemoAccount& account) {
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (i + 1 >= args.size()) return false;
+    if (args[i] == "--help") return Parsed::Help;
+    if (i + 1 >= args.size()) return Parsed::Bad;
     const std::string& value = args[++i];
     if (args[i - 1] == "--version")
       options.version = value;
@@ -125,9 +131,9 @@ bool parse(const std::vector<std::string>& args, quell::test::DemoReleaseOptions
     else if (args[i - 1] == "--account-password")
       account.password = value;
     else
-      return false;
+      return Parsed::Bad;
   }
-  return true;
+  return Parsed::Serve;
 }
 
 }  // namespace
@@ -135,9 +141,15 @@ bool parse(const std::vector<std::string>& args, quell::test::DemoReleaseOptions
 int main(int argc, char** argv) {
   quell::test::DemoReleaseOptions options;
   DemoAccount account;
-  if (!parse({argv + 1, argv + argc}, options, account)) {
-    std::cerr << USAGE;
-    return 2;
+  switch (parse({argv + 1, argv + argc}, options, account)) {
+    case Parsed::Help:
+      std::cout << USAGE;
+      return 0;
+    case Parsed::Bad:
+      std::cerr << USAGE;
+      return 2;
+    case Parsed::Serve:
+      break;
   }
   // The signals are taken by sigwait below, so every server thread must
   // start with them blocked.
