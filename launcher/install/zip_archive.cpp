@@ -209,6 +209,15 @@ std::string zip_error_text(int code) {
 
 }  // namespace
 
+std::uint64_t declared_entries(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0) return 0;
+  std::uint64_t most = 0;
+  for (const auto& cd : possible_directories(fd, static_cast<std::uint64_t>(st.st_size)))
+    most = std::max(most, cd.entries);
+  return most;
+}
+
 // ---- ZipEntryReader -------------------------------------------------------
 
 ZipEntryReader::ZipEntryReader(ZipEntryReader&& other) noexcept

@@ -95,6 +95,7 @@ TEST_P(DerivedFlags, FollowTheManifestAndTheInstall) {
   const DerivedCase& c = GetParam();
   if (c.installed)
     quell::test::write_installed_version(root() / "game", c.installed, std::string(64, 'b'));
+  publish_install(*app_->shared, installed_version(root()));
   app_->platform = c.platform;
   app_->shared->with([&](SharedState& s) {
     s.online = c.online;
@@ -132,8 +133,8 @@ TEST_F(UpdateTest, WhetherAnUpdateIsNeededFollowsTheStateNotTheDiskOnEachFrame) 
     app_->shared->with([&](SharedState& s) {
       s.online = true;
       if (manifest) s.manifest = share_manifest(std::move(*manifest));
-      s.install = installed_version(root());  // as every job that changes the folder does
     });
+    publish_install(*app_->shared, installed_version(root()));  // as every job that changes the folder does
   };
   publish(release("2.0.0"));
   EXPECT_FALSE(snapshot().update_needed);
