@@ -12,6 +12,12 @@
 // manifest file), verifying it (--verify) and showing it in its window
 // (a hidden-window screenshot of the home page).
 //
+// record: the largest install record there can be (as many files as a
+// package may hold, each at the longest path and every byte of it a
+// control character, which the record writes as six bytes), written and
+// then read back, each in a process of its own, with its time and the
+// process's peak resident memory.
+//
 // Needs a display for the window:
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_BENCH=ON
 //   cmake --build build/bench --target install_record_bench quellmoor-launcher
@@ -26,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,14 +70,15 @@ double ms_since(Clock::time_point start) {
 }
 
 // A path of `length` bytes (at least about 50) for file `i`: unique, its
-// folders of at most 200 bytes each, as a file system allows.
-std::string long_path(std::size_t i, std::size_t length) {
+// folders of at most 200 bytes each, as a file system allows, filled up
+// with `fill`.
+std::string long_path(std::size_t i, std::size_t length, char fill = 'p') {
   std::string path = fmt::format("Quellmoor.app/Contents/Resources/d{}", i % 97);
   const std::string tail = fmt::format("/f{}.dat", i);
   std::size_t folder = 0;
   while (path.size() + tail.size() < length) {
     if (folder++ % 200 == 0 && path.size() + tail.size() + 1 < length) path += '/';
-    path += 'p';
+    path += fill;
   }
   return path + tail;
 }
@@ -115,7 +123,7 @@ int frame_case(std::size_t files, const char* page) {
   while (app->app().shared->with([](const gui::SharedState& s) { return !s.check_done; }))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   // As an install job publishes what it installed.
-  app->app().shared->lock()->install = record_of(files);
+  gui::publish_install(*app->app().shared, record_of(files));
 
   // The whole frame, painting included, and the application's update
   // alone (what the launcher's code does in the frame).
@@ -265,13 +273,53 @@ int peaks(std::size_t files, std::size_t path_bytes) {
   return 0;
 }
 
+// ---- the largest record -------------------------------------------------
+
+// Runs `step` in a child process and prints its time and peak.
+void in_child(const char* what, const std::function<std::string()>& step) {
+  std::fflush(stdout);
+  if (fork() == 0) {
+    const auto start = Clock::now();
+    const std::string outcome = step();
+    std::printf("%-6s %6.1f s  peak %6.0f MiB  %s\n", what, ms_since(start) / 1000,
+                static_cast<double>(vm_hwm_kib()) / 1024, outcome.c_str());
+    std::fflush(stdout);
+    _exit(0);
+  }
+  wait(nullptr);
+}
+
+int largest_record() {
+  test::TempDir dir;
+  const PackageLimits limits;
+  in_child("write", [&] {
+    InstallRecord record{"1.0.0", "macos-universal", std::string(64, 'a'), {}};
+    for (std::size_t i = 0; i < limits.entries; ++i) {
+      std::string path = long_path(i, limits.path_bytes, '\x01');
+      record.files.emplace(std::move(path), std::string(64, 'b'));
+    }
+    const auto written = write_install_record(dir.path(), record);
+    return written ? fmt::format("{} files, {:.0f} MiB of {:.0f} MiB allowed", record.files.size(),
+                                 static_cast<double>(fs::file_size(dir / ".quell-install.json")) /
+                                     (1 << 20),
+                                 static_cast<double>(install_record_limit()) / (1 << 20))
+                   : written.error();
+  });
+  in_child("read", [&] {
+    const auto record = load_install_record(dir.path());
+    return record ? fmt::format("{} files", record->files.size()) : std::string("unreadable");
+  });
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "frames") return frames();
+  if (args.size() == 1 && args[0] == "record") return largest_record();
   if (args.size() == 3 && args[0] == "peaks")
     return peaks(std::stoul(args[1]), std::stoul(args[2]));
-  std::fprintf(stderr, "usage: %s frames | peaks <files> <path bytes>\n", argv[0]);
+  std::fprintf(stderr, "usage: %s frames | peaks <files> <path bytes> | record\n", argv[0]);
   return 2;
 }

@@ -105,7 +105,7 @@ std::string* RecordReader::text_of(Target target) {
 bool RecordReader::key(json::string_t& name) {
   if (skip_from_) return true;
   if (in_files_) {
-    path_ = std::move(name);
+    path_.assign(name);  // kept apart from the reader's own buffer, which grows by doubling
     return true;
   }
   constexpr std::string_view keys[] = {"version", "platform", "archive_sha256", "files"};
@@ -122,7 +122,8 @@ bool RecordReader::key(json::string_t& name) {
 bool RecordReader::string(json::string_t& text) {
   if (skip_from_) return true;
   if (in_files_) {
-    record_.files.insert_or_assign(std::move(path_), std::move(text));
+    // Copies of their own length: the reader's strings have room to spare.
+    record_.files.insert_or_assign(std::string(path_), std::string(text));
     if (record_.files.size() > limits_.entries)
       return fail(fmt::format("more than {} files", limits_.entries));
     return true;
