@@ -156,6 +156,33 @@ TEST_F(UpdateTest, WhetherAnUpdateIsNeededFollowsTheStateNotTheDiskOnEachFrame) 
   EXPECT_TRUE(snapshot().update_needed);
 }
 
+// Each frame holds the published record itself, with two files as with
+// 200,000: nothing of it is copied per frame, and whether an update is
+// needed is worked out once for that value.
+TEST_F(UpdateTest, FramesHoldThePublishedRecordWhateverItsSize) {
+  app_->shared->with([](SharedState& s) {
+    s.online = true;
+    s.manifest = share_manifest(release("2.0.0"));
+  });
+  for (const std::size_t files : {std::size_t{2}, std::size_t{200'000}}) {
+    InstallRecord record{"2.0.0", "macos-universal", std::string(64, 'b'), {}};
+    for (std::size_t i = 0; i < files; ++i)
+      record.files.emplace_hint(record.files.end(), fmt::format("Q.app/data/{:08}", i),
+                                std::string(64, 'c'));
+    publish_install(*app_->shared, std::move(record));
+    const SharedInstallRecord held = app_->shared->lock()->install;
+    const FrameSnapshot first = snapshot();
+    const FrameSnapshot second = snapshot();
+    EXPECT_EQ(first.install, held);
+    EXPECT_EQ(second.install, held);
+    EXPECT_EQ(held.use_count(), 4) << "the state, this test and two frames: one value";
+    EXPECT_FALSE(first.update_needed || second.update_needed);
+    const auto& worked_out = app_->update_needed.installed;
+    EXPECT_FALSE(worked_out.owner_before(held) || held.owner_before(worked_out))
+        << "derived from that same value";
+  }
+}
+
 TEST_F(UpdateTest, WithoutAManifestTheDerivedFlagsAreFalse) {
   app_->shared->with([](SharedState& s) { s.online = true; });
   const FrameSnapshot s = snapshot();
