@@ -205,8 +205,7 @@ Run run_launcher(const std::vector<std::string>& args, const fs::path& home, con
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss,
-          ms_since(start) / 1000};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss, ms_since(start) / 1000};
 }
 
 // Writes the package and a manifest file naming it into `dir`.

@@ -141,7 +141,8 @@ bool RecordReader::string(json::string_t& text) {
 bool RecordReader::scalar(std::string_view kind) {
   if (skip_from_) return true;
   if (in_files_) return fail(fmt::format("invalid type: {}, expected a string", kind));
-  if (depth_ == 0) return fail(fmt::format("invalid type: {}, expected struct InstallRecord", kind));
+  if (depth_ == 0)
+    return fail(fmt::format("invalid type: {}, expected struct InstallRecord", kind));
   const Target target = next_target();
   if (!error_.empty()) return false;
   if (target == Target::Skip) return true;

@@ -134,7 +134,8 @@ TEST_F(UpdateTest, WhetherAnUpdateIsNeededFollowsTheStateNotTheDiskOnEachFrame) 
       s.online = true;
       if (manifest) s.manifest = share_manifest(std::move(*manifest));
     });
-    publish_install(*app_->shared, installed_version(root()));  // as every job that changes the folder does
+    // As every job that changes the folder does.
+    publish_install(*app_->shared, installed_version(root()));
   };
   publish(release("2.0.0"));
   EXPECT_FALSE(snapshot().update_needed);
