@@ -11,7 +11,9 @@
 #include "launcher/install/install_record.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::check_round_trip(std::string_view(reinterpret_cast<const char*>(data), size),
-                         quell::read_install_record, quell::install_record_text);
+  fuzz::check_round_trip(
+      std::string_view(reinterpret_cast<const char*>(data), size),
+      [](std::string_view text) { return quell::read_install_record(text); },
+      quell::install_record_text);
   return 0;
 }

@@ -89,8 +89,8 @@ std::optional<std::string> refusal(const struct stat& st, std::uint64_t limit) {
 
 }  // namespace
 
-std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
-                                                          std::uint64_t limit) {
+std::expected<UniqueFd, std::string> open_regular_file(const std::filesystem::path& path,
+                                                       std::uint64_t limit) {
   // Looked at before it is opened, so that no device is opened at all, and
   // again once open, as the name may have been given to another file since.
   struct stat st {};
@@ -100,6 +100,15 @@ std::expected<std::string, std::string> read_regular_file(const std::filesystem:
   if (!in.valid()) return std::unexpected(errno_text());
   if (::fstat(in.get(), &st) != 0) return std::unexpected(errno_text());
   if (auto refused = refusal(st, limit)) return std::unexpected(*refused);
+  return in;
+}
+
+std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
+                                                          std::uint64_t limit) {
+  auto in = open_regular_file(path, limit);
+  if (!in) return std::unexpected(in.error());
+  struct stat st {};
+  if (::fstat(in->get(), &st) != 0) return std::unexpected(errno_text());
 
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -107,7 +116,7 @@ std::expected<std::string, std::string> read_regular_file(const std::filesystem:
   for (;;) {
     // One byte past the limit tells a file that grew since it was measured.
     const std::uint64_t room = limit - std::min<std::uint64_t>(limit, bytes.size()) + 1;
-    const ssize_t n = ::read(in.get(), buffer, std::min<std::uint64_t>(sizeof buffer, room));
+    const ssize_t n = ::read(in->get(), buffer, std::min<std::uint64_t>(sizeof buffer, room));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::unexpected(errno_text());
     if (n == 0) break;
@@ -116,6 +125,28 @@ std::expected<std::string, std::string> read_regular_file(const std::filesystem:
       return std::unexpected(fmt::format("the file is larger than {}", size_text(limit)));
   }
   return bytes;
+}
+
+FileInput::int_type FileInput::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (too_long_ || !error_.empty()) return traits_type::eof();
+  // One byte past the limit tells a file that grew since it was measured.
+  const std::uint64_t wanted = std::min<std::uint64_t>(chunk_.size(), left_ + 1);
+  ssize_t n = 0;
+  do {
+    n = ::read(fd_, chunk_.data(), wanted);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) error_ = errno_text();
+  if (n <= 0) return traits_type::eof();
+  auto got = static_cast<std::uint64_t>(n);
+  if (got > left_) {
+    too_long_ = true;
+    got = left_;
+  }
+  left_ -= got;
+  if (got == 0) return traits_type::eof();
+  setg(chunk_.data(), chunk_.data(), chunk_.data() + got);
+  return traits_type::to_int_type(*gptr());
 }
 
 std::error_code create_private_folders(const std::filesystem::path& folder) {

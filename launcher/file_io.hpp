@@ -3,9 +3,11 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +60,33 @@ std::expected<void, std::string> replace_file_via(const std::filesystem::path& t
 // refused.
 std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
                                                           std::uint64_t limit);
+
+// Opens the file at `path` for reading under the same rules as
+// read_regular_file, for a reader that takes it piece by piece.
+std::expected<UniqueFd, std::string> open_regular_file(const std::filesystem::path& path,
+                                                       std::uint64_t limit);
+
+// The bytes of an open file as a stream buffer, read in chunks and never
+// more than `limit` of them: a file that holds more ends there, marked as
+// too long.
+class FileInput : public std::streambuf {
+ public:
+  FileInput(int fd, std::uint64_t limit) : fd_(fd), left_(limit) {}
+  // The file held more than the limit.
+  bool too_long() const { return too_long_; }
+  // A read failed (the system's text), or none.
+  const std::string& error() const { return error_; }
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int fd_;
+  std::uint64_t left_;
+  bool too_long_ = false;
+  std::string error_;
+  std::array<char, 64 * 1024> chunk_{};
+};
 
 // Creates `folder` and its missing parents, each with mode 0700 (before the
 // umask): the folders the launcher keeps for one user are that user's

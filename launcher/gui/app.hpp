@@ -82,7 +82,7 @@ struct App {
   std::optional<ResizeDrag> window_frame;  // the resize drag of the frame
   ManifestFactsCache manifest_facts;       // of the manifest the frames last saw
   NewsListCache news_list;                 // the News page's, of the list it last drew
-  UpdateNeededCache update_needed;         // the install record as the state last stood
+  UpdateNeededCache update_needed;         // of the manifest and record the frames last saw
   WorldFactsCache world_facts;             // of its worlds with the frames' last status map
   PretendedWorlds pretended_worlds;        // the made-up statuses of a pretended state
 

@@ -17,7 +17,7 @@ struct FrameSnapshot {
   // Copies of the shared state.
   std::string status;
   SharedManifest manifest;  // the shared value itself: never copied per frame
-  std::optional<InstallRecord> install;
+  SharedInstallRecord install;  // the shared value itself: never copied per frame
   std::optional<Progress> progress;
   WorldStatuses worlds;  // the shared map itself: never copied per frame
   bool busy = false;

@@ -233,8 +233,7 @@ FrameSnapshot take_snapshot(App& app) {
     s.launcher_too_old = facts.launcher_too_old;
     s.platform_build = facts.platform_build;
     if (s.online && !s.launcher_too_old)
-      s.update_needed = update_needed_for(app.update_needed, s.manifest, s.install,
-                                          app.install_root, app.platform);
+      s.update_needed = update_needed_for(app.update_needed, s.manifest, s.install, app.platform);
   }
   return s;
 }

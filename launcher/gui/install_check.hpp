@@ -1,14 +1,11 @@
 // Whether the installed copy must be replaced for the manifest the window
-// holds, worked out as the state changes rather than on every frame: the
-// install record is read from the disk again only when the manifest, the
-// platform key, the install root or the installed record in the shared
-// state (which every job that changes the install folder refreshes) differ
-// from the last time.
+// holds, worked out once for each pair of published values rather than on
+// every frame: from the install record in the shared state, which every
+// job that changes the install folder (and the settings panel, when the
+// folder itself changes) publishes anew from the disk.
 #pragma once
 
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,21 +15,19 @@
 namespace quell::gui {
 
 struct UpdateNeededCache {
-  std::weak_ptr<const Manifest> manifest;  // held weakly: a newer one replaces it
+  // Held weakly: newer values replace them, and a value's own control
+  // block keeps its identity from being reused while it is held here.
+  std::weak_ptr<const Manifest> manifest;
+  std::weak_ptr<const InstallRecord> installed;
   std::string platform;
-  std::filesystem::path install_root;
-  bool installed = false;  // the shared state's record: there, its version and package
-  std::string version;
-  std::string archive_sha256;
   bool known = false;
   bool needed = false;
 };
 
-// `needs_update` of the install root, the manifest and the platform key,
-// read again only when one of them or `installed` (the shared state's
-// record) changed since the last call.
+// `needs_update` of the shared state's record (none: nothing installed),
+// the manifest and the platform key, worked out again only when one of
+// them is another value than at the last call. False without a manifest.
 bool update_needed_for(UpdateNeededCache& cache, const SharedManifest& manifest,
-                       const std::optional<InstallRecord>& installed,
-                       const std::filesystem::path& install_root, std::string_view platform);
+                       const SharedInstallRecord& installed, std::string_view platform);
 
 }  // namespace quell::gui

@@ -110,31 +110,31 @@ void apply_shot_state(FrameSnapshot& s, std::string_view state, std::string_view
     s.update_needed = true;
     s.status = fmt::format("Quellmoor {} is ready to install.", version);
   } else if (state == "update") {
-    s.install = demo_install_record(platform);
+    s.install = share_install_record(demo_install_record(platform));
     s.update_needed = true;
     s.status = fmt::format("Update {} is available.", version);
   } else if (state == "downloading") {
-    s.install = demo_install_record(platform);
+    s.install = share_install_record(demo_install_record(platform));
     s.busy = true;
     s.progress = Progress{Progress::Download{173'400'000, 412'000'000, 8'600'000}};
     s.status = fmt::format("Downloading Quellmoor {}", version);
   } else if (state == "verifying") {
-    s.install = demo_install_record(platform);
+    s.install = share_install_record(demo_install_record(platform));
     s.busy = true;
     s.progress = Progress{Progress::Stage{"Verifying", 0.64f}};
     s.status = "Checking the download";
   } else if (state == "playing") {
-    s.install = current_record(s, platform);
+    s.install = share_install_record(current_record(s, platform));
     s.update_needed = false;
     s.playing = true;
     s.status = "Quellmoor is running.";
   } else if (offline) {
-    s.install = demo_install_record(platform);
+    s.install = share_install_record(demo_install_record(platform));
     s.update_needed = false;
     s.error = true;
     s.status = std::string(UNREACHABLE_TEXT);
   } else {
-    s.install = current_record(s, platform);
+    s.install = share_install_record(current_record(s, platform));
     s.update_needed = false;
     s.status = fmt::format("Quellmoor {} is up to date.", version);
   }

@@ -108,12 +108,12 @@ FileWriters::Status FileWriters::finish(std::optional<std::string> later) {
   return {};
 }
 
-std::vector<std::pair<std::string, std::string>> FileWriters::files() const {
-  std::map<FileId, std::string> last;
-  for (const Job& job : jobs_) last[job.id] = job.digest;
+std::vector<std::pair<std::string, std::string>> FileWriters::take_files() {
+  std::map<FileId, const std::string*> last;
+  for (const Job& job : jobs_) last[job.id] = &job.digest;
   std::vector<std::pair<std::string, std::string>> out;
   out.reserve(jobs_.size());
-  for (const Job& job : jobs_) out.emplace_back(job.relative, last.at(job.id));
+  for (Job& job : jobs_) out.emplace_back(std::move(job.relative), *last.at(job.id));
   return out;
 }
 

@@ -58,8 +58,9 @@ class FileWriters {
   Status finish(std::optional<std::string> later);
   // The files written, in archive order, each with the digest of what its
   // file holds now (a later entry that wrote the same file through another
-  // name counts, as it would read back). After `finish` only.
-  std::vector<std::pair<std::string, std::string>> files() const;
+  // name counts, as it would read back). After `finish` only, once: the
+  // paths are moved out.
+  std::vector<std::pair<std::string, std::string>> take_files();
 
  private:
   struct Job {

@@ -1,9 +1,11 @@
 // Path rules for what a package may write: entry names confined to the
-// unpack folder, and link targets checked by text.
+// unpack folder, link targets checked by text, and how many entries and
+// how long a path a package may have.
 #pragma once
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +15,21 @@ namespace quell {
 
 // The longest link target the system can make.
 inline constexpr std::size_t LINK_TARGET_LIMIT = PATH_MAX - 1;
+
+// How much a package may hold. Everything made from a package grows with
+// its entries and their paths (the install record lists each file, and
+// installing, verifying and the window hold that list), so a package past
+// either limit is refused before anything of it is unpacked. The install
+// record's size limit is derived from these (see install_record.hpp).
+struct PackageLimits {
+  // Entries of the archive's central directory, folders and links
+  // included. Installing, verifying and showing a package of this many
+  // entries, each at the longest path, stays well under 1 GiB of memory.
+  std::uint64_t entries = 100'000;
+  // Bytes of an entry's relative path inside the game folder: a macOS path
+  // is at most 1024 bytes whole, so no game file can have a longer one.
+  std::size_t path_bytes = 1024;
+};
 
 // Resolves "." and ".." by text alone: "." is dropped, ".." removes the
 // last component gathered so far (nothing at the start or after the root),

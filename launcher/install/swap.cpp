@@ -156,6 +156,11 @@ std::optional<InstallRecord> installed_version(const fs::path& install_root) {
 bool needs_update(const fs::path& install_root, const Manifest& manifest,
                   std::string_view platform_key) {
   const auto record = installed_version(install_root);
+  return needs_update(record ? &*record : nullptr, manifest, platform_key);
+}
+
+bool needs_update(const InstallRecord* record, const Manifest& manifest,
+                  std::string_view platform_key) {
   if (!record) return true;
   const auto platform = manifest.platforms.find(std::string(platform_key));
   if (platform == manifest.platforms.end()) return record->version != manifest.version;

@@ -21,6 +21,10 @@ std::optional<InstallRecord> installed_version(const std::filesystem::path& inst
 // Whether the installed copy must be replaced for this release.
 bool needs_update(const std::filesystem::path& install_root, const Manifest& manifest,
                   std::string_view platform_key);
+// The same for a record already read by `installed_version` (null: nothing
+// installed).
+bool needs_update(const InstallRecord* installed, const Manifest& manifest,
+                  std::string_view platform_key);
 
 // Moves "game.staging" to "game", keeping the old "game" as "game.prev".
 // A process killed at any moment leaves a "game" that is the old or the new

@@ -52,8 +52,8 @@ bool takes_record_name(std::string_view relative) {
 // files are written and hashed by the unpack workers.
 class Unpacker {
  public:
-  Unpacker(fs::path staging, const InstallContext& context)
-      : staging_(std::move(staging)), context_(context) {
+  Unpacker(fs::path staging, const InstallContext& context, const PackageLimits& limits)
+      : staging_(std::move(staging)), context_(context), limits_(limits) {
     std::error_code ec;
     real_staging_ = fs::canonical(staging_, ec);
     if (ec) real_staging_ = normalize_path(fs::absolute(staging_, ec));
@@ -74,7 +74,7 @@ class Unpacker {
     return check_links();
   }
 
-  std::vector<std::pair<std::string, std::string>> files() const { return writers_->files(); }
+  std::vector<std::pair<std::string, std::string>> take_files() { return writers_->take_files(); }
 
  private:
   Status entry(const ZipArchive& archive, std::uint64_t index) {
@@ -85,6 +85,9 @@ class Unpacker {
     const auto relative = entry.name_has_nul ? std::nullopt : confined_path(entry.name);
     if (!relative) return unsafe_path(entry.name);
     if (relative->substr(0, relative->find('/')) == MAC_METADATA) return {};
+    if (relative->size() > limits_.path_bytes)
+      return std::unexpected(fmt::format("Package has a path longer than {} bytes: {}",
+                                         limits_.path_bytes, entry.name));
     if (takes_record_name(*relative))
       return std::unexpected(
           fmt::format("Package would overwrite the install record: {}", entry.name));
@@ -151,6 +154,7 @@ class Unpacker {
   fs::path staging_;
   fs::path real_staging_;
   const InstallContext& context_;
+  PackageLimits limits_;
   std::optional<FileWriters> writers_;
   std::vector<std::pair<fs::path, std::string>> links_;
 };
@@ -169,7 +173,17 @@ struct OpenPackage {
   FileId id;
 };
 
-std::expected<OpenPackage, std::string> open_package(const fs::path& package) {
+std::string too_many_entries(std::uint64_t entries, const PackageLimits& limits) {
+  return fmt::format(
+      "Package has {} entries, more than the {} any release of the game may have; it was not "
+      "unpacked.",
+      entries, limits.entries);
+}
+
+// Opens the package; one with more entries than `limits` allow is refused
+// from its end records, before the zip reader loads its list of entries.
+std::expected<OpenPackage, std::string> open_package(const fs::path& package,
+                                                     const PackageLimits& limits) {
   const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -177,20 +191,29 @@ std::expected<OpenPackage, std::string> open_package(const fs::path& package) {
     if (fd >= 0) ::close(fd);
     return std::unexpected(why);
   }
+  if (const std::uint64_t declared = declared_entries(fd); declared > limits.entries) {
+    ::close(fd);
+    return std::unexpected(too_many_entries(declared, limits));
+  }
   auto archive = ZipArchive::from_fd(fd);
   if (!archive)
     return std::unexpected(fmt::format("The package isn't a valid zip: {}", archive.error()));
+  if (archive->size() > limits.entries)
+    return std::unexpected(too_many_entries(archive->size(), limits));
   return OpenPackage{std::move(*archive), {st.st_dev, st.st_ino}};
 }
 
+using UnpackedFiles = std::vector<std::pair<std::string, std::string>>;
+
 // The unpacked files' digests, taken as they were written, go into the
-// record one by one; a path listed twice keeps one entry.
+// record one by one (moved: the list is not kept); a path listed twice
+// keeps one entry.
 std::expected<std::map<std::string, std::string>, std::string> record_files(
-    const std::vector<std::pair<std::string, std::string>>& files, const InstallContext& context) {
+    UnpackedFiles files, const InstallContext& context) {
   std::map<std::string, std::string> digests;
   for (std::size_t k = 0; k < files.size(); ++k) {
     if (context.cancelled()) return std::unexpected("Cancelled.");
-    digests[files[k].first] = files[k].second;
+    digests.insert_or_assign(std::move(files[k].first), std::move(files[k].second));
     context.stage("Checking files", fraction(k + 1, files.size()));
   }
   return digests;
@@ -228,37 +251,49 @@ void remove_staging(const fs::path& staging) {
   fs::remove_all(staging, ec);
 }
 
+// Unpacks the package into the staging folder; the files written with
+// their digests. The package's reading (its lists of entries, one per
+// unpack worker) is let go before the record is built.
+std::expected<UnpackedFiles, std::string> unpack_package(const fs::path& staging,
+                                                         const fs::path& package,
+                                                         const InstallContext& context,
+                                                         const PackageLimits& limits) {
+  auto archive = open_package(package, limits);
+  if (!archive) return std::unexpected(archive.error());
+  if (auto room = check_unpacked_size(archive->archive, staging); !room)
+    return std::unexpected(room.error());
+  Unpacker unpacker(staging, context, limits);
+  if (auto unpacked = unpacker.unpack(archive->archive, package, archive->id); !unpacked)
+    return std::unexpected(unpacked.error());
+  return unpacker.take_files();
+}
+
 }  // namespace
 
 // Everything of an install after the lock: staging, record and swap.
 static std::expected<InstallRecord, std::string> stage_and_swap(
     const fs::path& install_root, const fs::path& package, std::string_view version,
-    std::string_view platform_key, std::string_view archive_sha256, const InstallContext& context) {
+    std::string_view platform_key, std::string_view archive_sha256, const InstallContext& context,
+    const PackageLimits& limits) {
   const fs::path staging = install_root / "game.staging";
   if (auto ready = fresh_folder(staging); !ready) return std::unexpected(ready.error());
   context.say("Unpacking...");
-
-  auto archive = open_package(package);
-  if (!archive) return std::unexpected(archive.error());
-  if (auto room = check_unpacked_size(archive->archive, staging); !room)
-    return std::unexpected(room.error());
-  Unpacker unpacker(staging, context);
-  if (auto unpacked = unpacker.unpack(archive->archive, package, archive->id); !unpacked)
-    return std::unexpected(unpacked.error());
+  auto files = unpack_package(staging, package, context, limits);
+  if (!files) return std::unexpected(files.error());
 
   context.say("Checking files...");
   InstallRecord record{std::string(version),
                        std::string(platform_key),
                        tarn_shared::ascii_lower(archive_sha256),
                        {}};
-  auto digests = record_files(unpacker.files(), context);
+  auto digests = record_files(std::move(*files), context);
   if (!digests) return std::unexpected(digests.error());
   record.files = std::move(*digests);
 
   if (!find_bundle_executable(staging))
     return std::unexpected(
         "The downloaded package doesn't contain the game. The release is broken.");
-  if (auto written = write_install_record(staging, record); !written)
+  if (auto written = write_install_record(staging, record, limits); !written)
     return std::unexpected(written.error());
   platform::strip_quarantine(staging);
   if (auto flushed = platform::flush_tree(staging); !flushed)
@@ -274,9 +309,9 @@ static std::expected<InstallRecord, std::string> stage_and_swap(
 std::expected<InstallRecord, std::string> unpack_and_install(
     const InstallLock&, const fs::path& install_root, const fs::path& package,
     std::string_view version, std::string_view platform_key, std::string_view archive_sha256,
-    const InstallContext& context) {
-  auto record =
-      stage_and_swap(install_root, package, version, platform_key, archive_sha256, context);
+    const InstallContext& context, const PackageLimits& limits) {
+  auto record = stage_and_swap(install_root, package, version, platform_key, archive_sha256,
+                               context, limits);
   // Whatever was unpacked before a failure would only hold the disk.
   if (!record) remove_staging(install_root / "game.staging");
   return record;
@@ -284,14 +319,15 @@ std::expected<InstallRecord, std::string> unpack_and_install(
 
 std::expected<InstallRecord, std::string> unpack_and_install(
     const fs::path& install_root, const fs::path& package, std::string_view version,
-    std::string_view platform_key, std::string_view archive_sha256, const InstallContext& context) {
+    std::string_view platform_key, std::string_view archive_sha256, const InstallContext& context,
+    const PackageLimits& limits) {
   // Another launcher unpacking into the same staging folder, or swapping
   // while this one does, would leave a game of mixed or missing files.
   (void)create_private_folders(install_root);
   const auto lock = lock_for_change(install_root);
   if (!lock) return std::unexpected(lock.error());
   return unpack_and_install(*lock, install_root, package, version, platform_key, archive_sha256,
-                            context);
+                            context, limits);
 }
 
 }  // namespace quell

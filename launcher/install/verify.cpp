@@ -35,11 +35,16 @@ bool intact(const fs::path& file, std::string_view expected) {
 }
 
 // The links the package makes (relative path -> target); none when it
-// isn't there or can't be read.
+// isn't there, can't be read, or has more entries than any package
+// installs.
 std::map<std::string, std::string> package_links(const fs::path& package) {
   std::map<std::string, std::string> links;
   const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return links;
+  if (declared_entries(fd) > PackageLimits{}.entries) {
+    ::close(fd);
+    return links;
+  }
   auto archive = ZipArchive::from_fd(fd);
   if (!archive) return links;
   for (std::uint64_t i = 0; i < archive->size(); ++i) {

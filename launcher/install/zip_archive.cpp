@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "launcher/file_io.hpp"
@@ -128,17 +129,21 @@ RawName raw_name(const unsigned char* name, std::size_t name_len, const unsigned
   return {std::move(raw), raw_nul};
 }
 
-// The names of the directory `cd`, or none when it can't be followed.
-std::optional<std::vector<RawName>> read_directory(int fd, std::uint64_t file_size,
-                                                   const CentralDirectory& cd) {
+// Which names of the directory `cd` hold a NUL, when it can be followed
+// and shows libzip's names (`shown`, as many as it declares); none
+// otherwise. Each name is compared as it is read, so that no list of them
+// is kept beside libzip's own.
+std::optional<std::vector<bool>> read_directory(int fd, std::uint64_t file_size,
+                                                const CentralDirectory& cd,
+                                                const std::vector<std::string_view>& shown) {
   if (cd.size > CENTRAL_LIMIT || cd.offset > file_size || cd.size > file_size - cd.offset ||
       cd.entries > cd.size / CENTRAL_SIZE)
     return std::nullopt;
   std::vector<unsigned char> dir;
   if (!read_at(fd, cd.offset, static_cast<std::size_t>(cd.size), dir)) return std::nullopt;
-  std::vector<RawName> names;
+  std::vector<bool> marks(shown.size(), false);
   std::size_t pos = 0;
-  while (names.size() < cd.entries) {
+  for (std::size_t i = 0; i < shown.size(); ++i) {
     if (dir.size() - pos < CENTRAL_SIZE || le(&dir[pos], 4) != CENTRAL_SIG) return std::nullopt;
     const std::size_t name_len = le(&dir[pos + 28], 2);
     const std::size_t extra_len = le(&dir[pos + 30], 2);
@@ -146,16 +151,19 @@ std::optional<std::vector<RawName>> read_directory(int fd, std::uint64_t file_si
     const std::size_t record = CENTRAL_SIZE + name_len + extra_len + comment_len;
     if (dir.size() - pos < record) return std::nullopt;
     const unsigned char* name = &dir[pos + CENTRAL_SIZE];
-    names.push_back(raw_name(name, name_len, name + name_len, extra_len));
+    const RawName raw = raw_name(name, name_len, name + name_len, extra_len);
+    if (raw.shown != shown[i]) return std::nullopt;
+    marks[i] = raw.has_nul;
     pos += record;
   }
-  return names;
+  return marks;
 }
 
 // Which of libzip's names (`shown`) hold a NUL in some directory of the
 // file that shows those names; none when no directory does, or when too
 // many could.
-std::optional<std::vector<bool>> names_with_nul(int fd, const std::vector<std::string>& shown) {
+std::optional<std::vector<bool>> names_with_nul(int fd,
+                                                const std::vector<std::string_view>& shown) {
   if (shown.empty()) return std::vector<bool>{};
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_size < 0) return std::nullopt;
@@ -166,14 +174,11 @@ std::optional<std::vector<bool>> names_with_nul(int fd, const std::vector<std::s
   for (const auto& cd : possible_directories(fd, file_size)) {
     if (cd.entries != shown.size()) continue;
     if (++read > DIRECTORY_LIMIT) return std::nullopt;
-    const auto names = read_directory(fd, file_size, cd);
-    if (!names) continue;
-    bool same = true;
-    for (std::size_t i = 0; same && i < names->size(); ++i) same = (*names)[i].shown == shown[i];
-    if (!same) continue;
+    const auto found = read_directory(fd, file_size, cd, shown);
+    if (!found) continue;
     seen = true;
-    for (std::size_t i = 0; i < names->size(); ++i)
-      if ((*names)[i].has_nul) marks[i] = true;
+    for (std::size_t i = 0; i < found->size(); ++i)
+      if ((*found)[i]) marks[i] = true;
   }
   if (!seen) return std::nullopt;
   return marks;
@@ -208,6 +213,15 @@ std::string zip_error_text(int code) {
 }
 
 }  // namespace
+
+std::uint64_t declared_entries(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0) return 0;
+  std::uint64_t most = 0;
+  for (const auto& cd : possible_directories(fd, static_cast<std::uint64_t>(st.st_size)))
+    most = std::max(most, cd.entries);
+  return most;
+}
 
 // ---- ZipEntryReader -------------------------------------------------------
 
@@ -280,7 +294,10 @@ std::expected<ZipArchive, std::string> ZipArchive::from_fd(int fd) {
     return std::unexpected(zip_error_text(code));
   }
   const zip_int64_t count = zip_get_num_entries(archive, 0);
-  std::vector<std::string> shown;
+  // Views of libzip's own raw names, which stay as they are while the
+  // archive is open.
+  std::vector<std::string_view> shown;
+  shown.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     shown.emplace_back(name ? name : "");

@@ -45,6 +45,12 @@ class ZipEntryReader {
   std::uint64_t delivered_ = 0;
 };
 
+// The most entries that any end record in the tail of the archive open at
+// `fd` declares, plainly or through a zip64 locator (0 when it has none):
+// read before the archive is opened, as the zip reader loads its whole
+// list of entries when it opens it.
+std::uint64_t declared_entries(int fd);
+
 class ZipArchive {
  public:
   // Takes the open file `fd` (closed in every case). The error is the zip

@@ -95,6 +95,7 @@ TEST_P(DerivedFlags, FollowTheManifestAndTheInstall) {
   const DerivedCase& c = GetParam();
   if (c.installed)
     quell::test::write_installed_version(root() / "game", c.installed, std::string(64, 'b'));
+  publish_install(*app_->shared, installed_version(root()));
   app_->platform = c.platform;
   app_->shared->with([&](SharedState& s) {
     s.online = c.online;
@@ -132,8 +133,9 @@ TEST_F(UpdateTest, WhetherAnUpdateIsNeededFollowsTheStateNotTheDiskOnEachFrame) 
     app_->shared->with([&](SharedState& s) {
       s.online = true;
       if (manifest) s.manifest = share_manifest(std::move(*manifest));
-      s.install = installed_version(root());  // as every job that changes the folder does
     });
+    // As every job that changes the folder does.
+    publish_install(*app_->shared, installed_version(root()));
   };
   publish(release("2.0.0"));
   EXPECT_FALSE(snapshot().update_needed);
@@ -153,6 +155,33 @@ TEST_F(UpdateTest, WhetherAnUpdateIsNeededFollowsTheStateNotTheDiskOnEachFrame) 
   EXPECT_TRUE(snapshot().update_needed);
   app_->platform = "windows-x64";  // no package for it: the versions still differ
   EXPECT_TRUE(snapshot().update_needed);
+}
+
+// Each frame holds the published record itself, with two files as with
+// 200,000: nothing of it is copied per frame, and whether an update is
+// needed is worked out once for that value.
+TEST_F(UpdateTest, FramesHoldThePublishedRecordWhateverItsSize) {
+  app_->shared->with([](SharedState& s) {
+    s.online = true;
+    s.manifest = share_manifest(release("2.0.0"));
+  });
+  for (const std::size_t files : {std::size_t{2}, std::size_t{200'000}}) {
+    InstallRecord record{"2.0.0", "macos-universal", std::string(64, 'b'), {}};
+    for (std::size_t i = 0; i < files; ++i)
+      record.files.emplace_hint(record.files.end(), fmt::format("Q.app/data/{:08}", i),
+                                std::string(64, 'c'));
+    publish_install(*app_->shared, std::move(record));
+    const SharedInstallRecord held = app_->shared->lock()->install;
+    const FrameSnapshot first = snapshot();
+    const FrameSnapshot second = snapshot();
+    EXPECT_EQ(first.install, held);
+    EXPECT_EQ(second.install, held);
+    EXPECT_EQ(held.use_count(), 4) << "the state, this test and two frames: one value";
+    EXPECT_FALSE(first.update_needed || second.update_needed);
+    const auto& worked_out = app_->update_needed.installed;
+    EXPECT_FALSE(worked_out.owner_before(held) || held.owner_before(worked_out))
+        << "derived from that same value";
+  }
 }
 
 TEST_F(UpdateTest, WithoutAManifestTheDerivedFlagsAreFalse) {

@@ -71,7 +71,7 @@ TEST_F(InstallJobs, OnlineCheckStoresTheManifestAndCachesIt) {
     EXPECT_TRUE(after.online && after.check_done);
     EXPECT_FALSE(after.error);
     EXPECT_EQ(after.status, "Checking for updates...");  // a success leaves it unchanged
-    EXPECT_EQ(after.install.has_value(), installed);
+    EXPECT_EQ(after.install != nullptr, installed);
     if (installed) {
       EXPECT_EQ(after.install->version, "1.1.0");
     }
@@ -229,7 +229,7 @@ TEST_F(ReleaseJobs, InstallShowsProgressAndEndsReady) {
   EXPECT_FALSE(after.error || after.busy || after.progress);
   ASSERT_TRUE(after.install);
   EXPECT_EQ(after.install->version, "1.2.0");
-  EXPECT_EQ(installed_version(root), after.install);
+  EXPECT_EQ(installed_version(root), *after.install);
   EXPECT_GT(repainter->count(), 3u);
 }
 

@@ -59,7 +59,7 @@ class PanelsWindow : public AppTest {
       s.manifest = share_manifest(m);
       InstallRecord r;
       r.version = "2.0.0";
-      s.install = r;
+      s.install = share_install_record(r);
       s.check_done = true;
       s.status = "Ready";
     });

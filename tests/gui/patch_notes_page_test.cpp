@@ -80,8 +80,7 @@ TEST(InstallBox, RowsFromTheSnapshot) {
   EXPECT_EQ(rows[1], (InstallRow{"Latest", "-"}));
   EXPECT_EQ(rows[2], (InstallRow{"Launcher", "0.3.0"}));
   EXPECT_EQ(rows[3], (InstallRow{"Platform", "macos-universal"}));
-  s.install = InstallRecord{};
-  s.install->version = "1.4.1";
+  s.install = share_install_record(InstallRecord{"1.4.1", "", "", {}});
   Manifest m;
   m.version = "1.4.2";
   s.manifest = share_manifest(m);
@@ -108,7 +107,7 @@ TEST(InstallBox, ButtonsEnableTable) {
                                     << " manifest " << c.manifest);
     FrameSnapshot s;
     s.busy = c.busy;
-    if (c.installed) s.install = InstallRecord{};
+    if (c.installed) s.install = share_install_record({});
     if (c.manifest) s.manifest = share_manifest(Manifest{});
     EXPECT_EQ(install_buttons(s), c.expected);
   }

@@ -63,7 +63,7 @@ Progress stage(std::string name, float fraction) {
 FrameSnapshot ready() {
   FrameSnapshot s;
   s.manifest = share_manifest(release());
-  s.install = installed();
+  s.install = share_install_record(installed());
   s.check_done = s.online = s.platform_build = s.signed_in = true;
   return s;
 }
@@ -253,7 +253,7 @@ TEST_P(StatusLine, SaysWhatTheActionMeans) {
   const StatusCase& c = GetParam();
   FrameSnapshot s;
   s.status = "Shared status";
-  if (c.installed) s.install = installed("1.9.0");
+  if (c.installed) s.install = share_install_record(installed("1.9.0"));
   if (c.has_manifest) s.manifest = share_manifest(release());
   const std::vector<RunningGame> running = games(c.running);
   EXPECT_EQ(action_status_text(c.action, s, {running, c.accounts_saved, "macos-universal"}),
@@ -315,7 +315,7 @@ TEST(PlayBarTexts, VersionLineNamesWhatIsKnown) {
   EXPECT_EQ(version_line(s), fmt::format("LAUNCHER {}", LAUNCHER_VERSION));
   s.manifest = share_manifest(release());
   EXPECT_EQ(version_line(s), fmt::format("LAUNCHER {}   \u00b7   LATEST 2.0.0", LAUNCHER_VERSION));
-  s.install = installed("1.9.0");
+  s.install = share_install_record(installed("1.9.0"));
   EXPECT_EQ(version_line(s), fmt::format("LAUNCHER {}   \u00b7   INSTALLED 1.9.0   \u00b7   LATEST 2.0.0",
                                          LAUNCHER_VERSION));
 }
@@ -502,7 +502,7 @@ TEST_F(PlayWithService, StartsALaunchRequestOnTheChosenWorld) {
   EXPECT_EQ(shared().status, "Starting Quellmoor as Ada on World 3...");
   EXPECT_FALSE(shared().error);
   FrameSnapshot s = snapshot();
-  s.install = installed();
+  s.install = share_install_record(installed());
   s.update_needed = false;
   EXPECT_EQ(choose_primary_action(s), busy("STARTING"));
   play_now();  // a second press while it is pending starts nothing more

@@ -23,7 +23,7 @@ FrameSnapshot checked_snapshot() {
   FrameSnapshot s;
   s.status = "Checking for updates...";
   s.manifest = share_manifest(five_worlds());
-  s.install = InstallRecord{"1.3.0", "macos-universal", "ab", {}};
+  s.install = share_install_record({"1.3.0", "macos-universal", "ab", {}});
   s.check_done = true;
   s.online = false;
   s.error = true;
@@ -50,7 +50,7 @@ TEST_P(ShotStateTable, RewritesTheSnapshot) {
   FrameSnapshot s = checked_snapshot();
   apply_shot_state(s, c.state, "macos-universal");
   EXPECT_EQ(s.status, c.status);
-  ASSERT_EQ(s.install.has_value(), c.install_version.has_value());
+  ASSERT_EQ(s.install != nullptr, c.install_version.has_value());
   if (s.install) {
     EXPECT_EQ(s.install->version, *c.install_version);
     EXPECT_EQ(s.install->platform, "macos-universal");

@@ -111,7 +111,7 @@ TEST(MaintenanceFactsOf, RollBackOnlyWithGamePrevAndLookedUpOnlyWhileIdle) {
 TEST(MaintenanceFactsOf, ComeFromTheSnapshot) {
   test::TempDir root;
   FrameSnapshot s;
-  s.install = InstallRecord{"1.0.0", "macos-universal", "", {}};
+  s.install = share_install_record({"1.0.0", "macos-universal", "", {}});
   EXPECT_TRUE(maintenance_facts(s, root.path()).installed);
   EXPECT_FALSE(maintenance_facts(s, root.path()).has_manifest);
   s.manifest = share_manifest(Manifest{});
@@ -139,7 +139,7 @@ class ApplyFolder : public ::testing::Test {
   ApplyFolder() {
     test::write_installed_version(old_root() / "game", "1.0.0");
     root_ = old_root();
-    shared_->lock()->install = installed_version(root_);
+    publish_install(*shared_, installed_version(root_));
     shared_->lock()->status = "Quellmoor 1.0.0 is up to date.";
   }
   fs::path old_root() const { return home_ / "old-root"; }
@@ -228,7 +228,7 @@ class RefusedFolder : public ApplyFolder, public ::testing::WithParamInterface<R
 TEST_P(RefusedFolder, KeepsTheOldRootAndSaysWhyAsAnError) {
   const std::string typed = GetParam().typed(home_.path(), old_root());
   const Settings before = settings_;
-  const std::optional<InstallRecord> record = state().install;
+  const SharedInstallRecord record = state().install;
   apply(typed);
   const SharedState s = state();
   EXPECT_EQ(s.status, fmt::format(fmt::runtime(GetParam().reason), typed));

@@ -21,7 +21,8 @@ TEST(SharedState, StartsCheckingWithWhatWasFoundOnDisk) {
   EXPECT_EQ(state.status, "Checking for updates...");
   ASSERT_TRUE(state.manifest);
   EXPECT_EQ(*state.manifest, manifest);
-  EXPECT_EQ(state.install, record);
+  ASSERT_TRUE(state.install);
+  EXPECT_EQ(*state.install, record);
   EXPECT_FALSE(state.progress);
   EXPECT_TRUE(state.worlds.empty());
   EXPECT_FALSE(state.error || state.busy || state.check_done || state.online);

@@ -340,7 +340,7 @@ class SignInFromAnyPage : public SignInScreenTest, public ::testing::WithParamIn
       s.manifest = share_manifest(m);
       InstallRecord r;
       r.version = "2.0.0";
-      s.install = r;
+      s.install = share_install_record(r);
       s.check_done = true;
       s.status = "Ready";
     });

@@ -87,7 +87,22 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"TextAfterBrace", R"({"version": "1"} x)", std::nullopt},
         RecordCase{"WrongType", R"({"version": 1})", std::nullopt},
         RecordCase{"DigestNotText", R"({"files": {"a": 1}})", std::nullopt},
-        RecordCase{"NotJson", "{", std::nullopt}, RecordCase{"Empty", "", std::nullopt}),
+        RecordCase{"NotJson", "{", std::nullopt}, RecordCase{"Empty", "", std::nullopt},
+        // Unknown keys are passed over whatever they hold.
+        RecordCase{"UnknownKeyHoldsAnything",
+                   R"({"x": {"files": 1, "files": [[], {"a": null}]}, "version": "1", "y": [{}]})",
+                   InstallRecord{"1", "", "", {}}},
+        RecordCase{"PathTwiceLastWins", R"({"files": {"a": "x", "a": "y"}})",
+                   InstallRecord{"", "", "", {{"a", "y"}}}},
+        RecordCase{"FilesNotAMap", R"({"files": [["a", "x"]]})", std::nullopt},
+        RecordCase{"DigestNotAString", R"({"files": {"a": {"sha": "x"}}})", std::nullopt},
+        RecordCase{"VersionNotAString", R"({"version": ["1"]})", std::nullopt},
+        RecordCase{"ArrayFilesNotAMap", R"(["1", "p", "abc", "files"])", std::nullopt},
+        RecordCase{"TopLevelText", R"("1")", std::nullopt},
+        RecordCase{"ByteOrderMark", "\xEF\xBB\xBF{}", std::nullopt},
+        RecordCase{"NestedTooDeep",
+                   R"({"x": )" + std::string(128, '[') + std::string(128, ']') + "}",
+                   std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InstallRecordFile, WrittenFileReadsBackAndBadFilesGiveNone) {
@@ -101,6 +116,41 @@ TEST(InstallRecordFile, WrittenFileReadsBackAndBadFilesGiveNone) {
   EXPECT_EQ(load_install_record(dir.path()), std::nullopt);
   EXPECT_EQ(load_install_record(dir / "missing"), std::nullopt);
   EXPECT_FALSE(write_install_record(dir / "missing", record));
+}
+
+// The largest record the writer may write for a package within `limits`:
+// every path at the longest, made of bytes that take six each once
+// escaped. It reads back; one more file, or a record past the size limit,
+// is refused by the writer with a full sentence and leaves no file.
+TEST(InstallRecordLimits, WhatTheWriterWritesTheReaderReads) {
+  TempDir dir;
+  const PackageLimits limits{3, 20};
+  InstallRecord record{"1", "p", A, {}};
+  for (char last : {'a', 'b', 'c'}) record.files[std::string(19, '\x01') + last] = B;
+  ASSERT_TRUE(write_install_record(dir.path(), record, limits));
+  EXPECT_LE(std::filesystem::file_size(dir / ".quell-install.json"), install_record_limit(limits));
+  EXPECT_EQ(load_install_record(dir.path(), limits), record);
+
+  // A file the writer would never write: more files than the limits allow.
+  record.files["d"] = B;
+  test::write_file(dir / ".quell-install.json", install_record_text(record));
+  EXPECT_EQ(load_install_record(dir.path(), limits), std::nullopt);
+  EXPECT_EQ(load_install_record(dir.path()), record) << "within the limits of every install";
+
+  std::filesystem::remove(dir / ".quell-install.json");
+  EXPECT_EQ(write_install_record(dir.path(), record, limits),
+            std::unexpected(std::string("The install record would list 4 files, more than the 3 "
+                                        "the launcher reads back; it was not written.")));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".quell-install.json"));
+
+  record.files.erase("d");
+  record.version = std::string(2 << 20, '\x01');  // 12 MiB once escaped
+  const auto written = write_install_record(dir.path(), record, limits);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(),
+            "The install record would be larger than the 8.4 MB the launcher reads back; it was "
+            "not written.");
+  EXPECT_FALSE(std::filesystem::exists(dir / ".quell-install.json"));
 }
 
 TEST(Sha256File, KnownDigestsAndProgressEndsWithTheTotal) {

@@ -352,6 +352,83 @@ INSTANTIATE_TEST_SUITE_P(
             "The downloaded package doesn't contain the game. The release is broken."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- what a package may hold ---------------------------------------------
+
+// The package of these cases: the bundle's two files, a folder and a file
+// whose path is 40 bytes long, installed under limits lowered around it.
+const std::string LONG_PATH = "Q.app/Contents/Resources/" + std::string(15, 'r');
+
+void four_entries(const fs::path& package) {
+  game().folder("Q.app/Contents/Resources/").file(LONG_PATH, "x").write(package);
+}
+
+struct LimitCase {
+  const char* name;
+  PackageLimits limits;
+  std::function<void(const fs::path& package)> make;
+  std::string error;  // "" for an install
+};
+
+const LimitCase LIMIT_CASES[] = {
+    {"AsManyEntriesAsAllowed", {4, 1024}, four_entries, ""},
+    {"MoreEntriesThanAllowed", {3, 1024}, four_entries,
+     "Package has 4 entries, more than the 3 any release of the game may have; it was not "
+     "unpacked."},
+    // Counted from the end record, before the zip reader reads (here: would
+    // fail to read) the list itself.
+    {"EndRecordDeclaresMoreThanAllowed", {4, 1024},
+     [](const fs::path& p) {
+       four_entries(p);
+       test::declare_entries(p, 5);
+     },
+     "Package has 5 entries, more than the 4 any release of the game may have; it was not "
+     "unpacked."},
+    {"PathAsLongAsAllowed", {4, 40}, four_entries, ""},
+    {"PathLongerThanAllowed", {4, 39}, four_entries,
+     "Package has a path longer than 39 bytes: " + LONG_PATH},
+};
+
+class UnpackLimits : public Unpack, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(UnpackLimits, PackagesPastTheLimitsAreRefusedAndOthersReadBack) {
+  const LimitCase& c = GetParam();
+  install_previous();
+  c.make(package);
+  events.clear();
+  auto record =
+      unpack_and_install(root, package, "1.0", "macos-universal", DIGEST, context, c.limits);
+  if (c.error.empty()) {
+    ASSERT_TRUE(record) << record.error();
+    EXPECT_TRUE(record->files.contains(LONG_PATH));
+    EXPECT_EQ(load_install_record(root / "game", c.limits), record) << "reads back as written";
+    return;
+  }
+  ASSERT_FALSE(record);
+  EXPECT_EQ(record.error(), c.error);
+  EXPECT_EQ(load_install_record(root / "game")->version, "0.9");
+  EXPECT_FALSE(fs::exists(root / "game.staging"));
+  if (c.error.find("entries") != std::string::npos) {
+    EXPECT_EQ(events, (std::vector<Progress>{Progress{Progress::Message{"Unpacking..."}}}))
+        << "refused before any entry is unpacked";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnpackLimits, ::testing::ValuesIn(LIMIT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With the limits every install uses: a package whose end record declares
+// more entries than any release may have is refused before its list is
+// loaded.
+TEST_F(Unpack, TheCeilingOfEveryInstallIsReadFromTheEndRecord) {
+  four_entries(package);
+  test::declare_entries(package, 100'001);
+  auto record = run();
+  ASSERT_FALSE(record);
+  EXPECT_EQ(record.error(),
+            "Package has 100001 entries, more than the 100000 any release of the game may have; it "
+            "was not unpacked.");
+}
+
 TEST_F(Unpack, MissingPackageGivesTheSystemText) {
   auto record = run();
   ASSERT_FALSE(record);

@@ -213,6 +213,25 @@ void forge_end_record(const fs::path& zip, ForgedEnd kind, std::string_view from
   store(zip, bytes);
 }
 
+void declare_entries(const fs::path& zip, std::uint64_t entries) {
+  std::string bytes = load(zip);
+  const std::size_t eocd = bytes.size() - 22;
+  std::string end = bytes.substr(eocd);
+  const std::uint64_t plain = entries < 0xFFFF ? entries : 0xFFFF;
+  put_le(end, 8, plain, 2);
+  put_le(end, 10, plain, 2);
+  std::string zip64;
+  if (entries >= 0xFFFF) {
+    const std::size_t cd_size = le(bytes, eocd + 12, 4);
+    const std::size_t cd_offset = le(bytes, eocd + 16, 4);
+    zip64 = le_bytes(0x06064b50, 4) + le_bytes(44, 8) + le_bytes(45, 2) + le_bytes(45, 2) +
+            le_bytes(0, 4) + le_bytes(0, 4) + le_bytes(entries, 8) + le_bytes(entries, 8) +
+            le_bytes(cd_size, 8) + le_bytes(cd_offset, 8);
+    zip64 += le_bytes(0x07064b50, 4) + le_bytes(0, 4) + le_bytes(eocd, 8) + le_bytes(1, 4);
+  }
+  store(zip, bytes.substr(0, eocd) + zip64 + end);
+}
+
 void add_unicode_path(const fs::path& zip, std::string_view entry, std::string_view utf8_name) {
   std::string bytes = load(zip);
   const Located at = locate(bytes, entry);

@@ -67,6 +67,10 @@ void rename_raw(const std::filesystem::path& zip, std::string_view entry, std::s
 enum class ForgedEnd { kInComment, kZip64Locator };
 void forge_end_record(const std::filesystem::path& zip, ForgedEnd kind, std::string_view from,
                       std::string_view to);
+// Makes the end record declare `entries` entries (the central directory
+// itself stays as it is): in its own fields below 65,535, otherwise
+// through a zip64 end record and locator put before it.
+void declare_entries(const std::filesystem::path& zip, std::uint64_t entries);
 // Gives `entry`'s central header a Unicode path field (0x7075, version 1,
 // with the CRC-32 of the raw name) holding `utf8_name`.
 void add_unicode_path(const std::filesystem::path& zip, std::string_view entry,

@@ -341,7 +341,7 @@ std::array<InstallRow, 4> install_rows(const FrameSnapshot& snapshot, std::strin
 InstallButtons install_buttons(const FrameSnapshot& snapshot) {
   MaintenanceFacts facts;
   facts.busy = snapshot.busy;
-  facts.installed = snapshot.install.has_value();
+  facts.installed = snapshot.install != nullptr;
   facts.has_manifest = (snapshot.manifest != nullptr);
   facts.platform_build = snapshot.platform_build;
   return {maintenance_enabled(MaintenanceAction::Verify, facts),

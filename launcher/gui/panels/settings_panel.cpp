@@ -129,7 +129,7 @@ void panel_content(App& app, ui::Area& area, const FrameSnapshot& snapshot,
 MaintenanceFacts maintenance_facts(const FrameSnapshot& snapshot, const fs::path& install_root) {
   MaintenanceFacts f;
   f.busy = snapshot.busy;
-  f.installed = snapshot.install.has_value();
+  f.installed = snapshot.install != nullptr;
   f.has_manifest = (snapshot.manifest != nullptr);
   f.platform_build = snapshot.platform_build;
   f.previous_kept = !snapshot.busy && entry_exists(install_root / "game.prev");

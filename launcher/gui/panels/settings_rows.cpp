@@ -172,9 +172,8 @@ void apply_install_folder(SharedCell& shared, const InstallFolder& folder) {
   folder.install_root = default_folder ? data_dir() : fs::path(trimmed);
   folder.edit = folder.install_root.string();
 
-  auto state = shared.lock();
-  state->install = installed_version(folder.install_root);
-  state->status = with_path(kFolderSetText, folder.install_root);
+  publish_install(shared, installed_version(folder.install_root));
+  shared.lock()->status = with_path(kFolderSetText, folder.install_root);
 }
 
 void install_folder_row(ui::Area& row, SharedCell& shared, const InstallFolder& folder,

@@ -40,7 +40,7 @@ PrimaryAction while_busy(const FrameSnapshot& s) {
 }  // namespace
 
 PrimaryAction choose_primary_action(const FrameSnapshot& s) {
-  const bool installed = s.install.has_value();
+  const bool installed = s.install != nullptr;
   if (s.playing && !s.busy) return of(ActionKind::Playing);
   if (s.busy) return while_busy(s);
   if (!installed && !s.check_done) return of(ActionKind::Checking);

@@ -52,7 +52,8 @@ JobOutcome check_body(const std::string& source, const fs::path& root, SharedCel
   shared.lock()->status = CHECKING_TEXT;
   repainter.request_repaint();
   auto fetched = fetch_manifest(source, pause.get());
-  std::optional<InstallRecord> installed = installed_version(root);
+  std::optional<InstallRecord> read = installed_version(root);
+  SharedInstallRecord installed = read ? share_install_record(std::move(*read)) : nullptr;
   // A new shared value for the window: the one it holds is never changed.
   SharedManifest published;
   std::optional<Manifest> cached;
@@ -68,7 +69,8 @@ JobOutcome check_body(const std::string& source, const fs::path& root, SharedCel
 
   auto state = shared.lock();
   state->check_done = true;
-  state->install = std::move(installed);
+  // The record replaced goes with `installed`, once the lock is let go.
+  std::swap(state->install, installed);
   state->online = fetched.has_value();
   if (fetched) {
     state->manifest = std::move(published);
@@ -91,8 +93,9 @@ JobOutcome install_body(const Manifest& manifest, const std::string& source, con
                         SharedCell& shared) {
   auto record = update_game(root, manifest, source, platform, force, context);
   if (!record) return std::unexpected(record.error());
-  shared.lock()->install = *record;
-  return fmt::format(fmt::runtime(READY_TEXT), record->version);
+  const std::string ready = fmt::format(fmt::runtime(READY_TEXT), record->version);
+  publish_install(shared, std::move(*record));
+  return ready;
 }
 
 JobOutcome repair_body(const fs::path& root, const std::string& source, const std::string& platform,
@@ -102,8 +105,7 @@ JobOutcome repair_body(const fs::path& root, const std::string& source, const st
   if (manifest) release = ManifestAt{*manifest, source};
   auto message = repair(root, release, platform, context);
   if (!message) return std::unexpected(message.error());
-  auto installed = installed_version(root);
-  shared.lock()->install = std::move(installed);
+  publish_install(shared, installed_version(root));
   return std::move(*message);
 }
 
@@ -118,8 +120,7 @@ JobOutcome verify_body(const fs::path& root, const InstallContext& context) {
 JobOutcome rollback_body(const fs::path& root, SharedCell& shared) {
   auto version = rollback(root);
   if (!version) return std::unexpected(version.error());
-  auto installed = installed_version(root);
-  shared.lock()->install = std::move(installed);
+  publish_install(shared, installed_version(root));
   return fmt::format(fmt::runtime(ROLLED_BACK_TEXT), *version);
 }
 

@@ -9,8 +9,15 @@ SharedHandle make_shared_state(std::optional<Manifest> manifest,
                                std::optional<InstallRecord> install) {
   SharedState state;
   if (manifest) state.manifest = share_manifest(std::move(*manifest));
-  state.install = std::move(install);
+  if (install) state.install = share_install_record(std::move(*install));
   return std::make_shared<SharedCell>(std::move(state));
+}
+
+void publish_install(SharedCell& shared, std::optional<InstallRecord> installed) {
+  SharedInstallRecord published;
+  if (installed) published = share_install_record(std::move(*installed));
+  // Swapped in under the lock; the old value goes with `published`, after it.
+  std::swap(shared.lock()->install, published);
 }
 
 PauseFlag make_pause_flag() {

@@ -36,7 +36,7 @@ struct SharedState {
   // The latest download or stage event; none while nothing runs.
   std::optional<Progress> progress;
   SharedManifest manifest;  // none until a check or the cache gives one
-  std::optional<InstallRecord> install;
+  SharedInstallRecord install;  // none: nothing installed
   WorldStatuses worlds;     // shared with the frames that took it
   bool error = false;       // the status text is an error
   bool busy = false;        // an install-side job runs
@@ -55,6 +55,10 @@ SharedHandle make_shared_state(std::optional<Manifest> manifest,
 // The pause flag: the cancel flag of the install, repair and verify jobs.
 using PauseFlag = CancelFlag;
 PauseFlag make_pause_flag();
+
+// Publishes what is installed now (none: nothing) as a new shared value;
+// the record it replaces is let go outside the lock.
+void publish_install(SharedCell& shared, std::optional<InstallRecord> installed);
 
 // Stores one progress event and requests a repaint: a message becomes the
 // status (the error flag untouched), a download or stage event becomes the
