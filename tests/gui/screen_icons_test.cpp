@@ -8,10 +8,13 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "launcher/gui/frame_layout.hpp"
 #include "launcher/gui/frame_update.hpp"
+#include "launcher/gui/play_bar/play_bar_layout.hpp"
 #include "launcher/gui/pretend.hpp"
 #include "launcher/gui/toolkit/icons.hpp"
 #include "launcher/gui/work/image_cache.hpp"
@@ -76,6 +79,15 @@ const View kViews[] = {
     {"create account", [](App& a) { a.sign_in.open = a.sign_in.create = true; }},
 };
 
+// One drawing of the whole window: an application, the view it shows, the
+// state it pretends and whether the selected character is signed out.
+struct Shot {
+  App* app;
+  const View* view;
+  const char* state = "play";
+  bool signed_out = false;
+};
+
 class ScreenIcons : public AppTest {
  protected:
   void SetUp() override { ASSERT_TRUE(scene_); }
@@ -96,57 +108,63 @@ class ScreenIcons : public AppTest {
     });
     return app;
   }
-  void frame(App& app) {
-    scene_.shell().set_synthetic_input(input_);
-    input_.wheel = 0;
-    scene_.frame([&](ui::Ui& ui) { app_update(app, ui); });
+  // Draws the whole window once for each shot, all in one frame, so that
+  // the sizes they need are baked together; notes the first shot that asks
+  // the icon family for a code point missing from the icon list.
+  void draw(const std::vector<Shot>& shots) {
+    scene_.frame([&](ui::Ui& ui) {
+      for (const Shot& shot : shots) {
+        App& app = *shot.app;
+        app.page = Page::Home;
+        app.open_article.reset();
+        app.settings_open = app.world_menu_open = app.characters_open = false;
+        app.sign_in.open = app.sign_in.create = false;
+        app.shot_state = shot.state;
+        app.accounts.select(demo_characters()[shot.signed_out ? 1 : 2].account.id);
+        shot.view->open(app);
+        app_update(app, ui);
+        if (culprit_.empty() && !ui.fonts().unlisted_icons().empty())
+          culprit_ = fmt::format("{} ({}{})", shot.view->name, shot.state,
+                                 shot.signed_out ? ", signed out" : "");
+      }
+    });
   }
-  // Draws `view` and, with the pointer over the page, scrolls to its end.
-  void show(App& app, const View& view) {
-    app.page = Page::Home;
-    app.open_article.reset();
-    app.settings_open = app.world_menu_open = app.characters_open = false;
-    app.sign_in.open = app.sign_in.create = false;
-    view.open(app);
-    input_.pointer = ui::Vec2{700, 400};
-    for (int i = 0; i < 3; ++i) {
-      input_.wheel = -40;
-      frame(app);
-    }
-  }
-  ::testing::AssertionResult every_icon_listed(std::string_view what) {
+  ::testing::AssertionResult every_icon_listed() {
     const auto& unlisted = scene_.ui().fonts().unlisted_icons();
     if (unlisted.empty()) return ::testing::AssertionSuccess();
-    auto failure = ::testing::AssertionFailure() << what << " draws icons the list lacks:";
+    auto failure = ::testing::AssertionFailure() << culprit_ << " draws icons the list lacks:";
     for (char32_t cp : unlisted) failure << fmt::format(" U+{:04X}", static_cast<unsigned>(cp));
     return failure;
   }
 
-  Scene scene_{{1280, 760}};
-  ui::SyntheticInput input_;
+  // Tall enough for the whole Account page, community links included.
+  Scene scene_{{1280, 1800}};
   std::vector<std::unique_ptr<App>> apps_;
+  std::string culprit_;
 };
 
 TEST_F(ScreenIcons, EveryIconDrawnIsListed) {
-  App& app = app_for(kFullRelease);
-  for (const View& view : kViews) {
-    show(app, view);
-    ASSERT_TRUE(every_icon_listed(view.name));
-  }
-  for (const char* state : kStates) {
-    app.shot_state = state;
-    show(app, kViews[0]);
-    ASSERT_TRUE(every_icon_listed(state));
-  }
-  app.accounts.select(demo_characters()[1].account.id);  // signed out
-  show(app, kViews[0]);
-  ASSERT_TRUE(every_icon_listed("a signed-out character"));
-
+  App& full = app_for(kFullRelease);
   App& empty = app_for(kEmptyRelease);
-  for (const View& view : kViews) {
-    show(empty, view);
-    ASSERT_TRUE(every_icon_listed(fmt::format("{} of an empty release", view.name)));
-  }
+  std::vector<Shot> shots;
+  for (const View& view : kViews) shots.push_back({&full, &view});
+  // The pages' empty lists, under the banner of a launcher too old.
+  for (const View& view : std::span(kViews).first(5)) shots.push_back({&empty, &view});
+  // The play bar in every state, and for a signed-out character.
+  std::vector<Shot> play_bar;
+  for (const char* state : kStates) play_bar.push_back({&full, &kViews[0], state});
+  play_bar.push_back({&full, &kViews[0], "play", true});
+  shots.insert(shots.end(), play_bar.begin(), play_bar.end());
+  draw(shots);
+
+  // Again with the pointer on the play button, where nothing lies over it:
+  // PAUSE shows while it is hovered, from the frame after the pointer came.
+  ui::SyntheticInput input;
+  input.pointer = play_bar_layout(frame_regions(scene_.ui().screen()).play_bar).button.center();
+  scene_.shell().set_synthetic_input(input);
+  draw(play_bar);
+  draw(play_bar);
+  EXPECT_TRUE(every_icon_listed());
 }
 
 }  // namespace
