@@ -21,10 +21,10 @@ constexpr Color kOutline = rgb(52, 46, 40);
 constexpr Color kButtonHover = rgb(52, 46, 40);
 constexpr Color kGripMark = white_alpha(18);
 
-constexpr char32_t kHelpIcon = 0xF91D;
-constexpr char32_t kMemberIcon = 0xED12;
-constexpr char32_t kMinimiseIcon = 0xEAF2;
-constexpr char32_t kCloseIcon = 0xEB55;
+constexpr char32_t kHelpIcon = Icons::help;
+constexpr char32_t kMemberIcon = Icons::crown;
+constexpr char32_t kMinimiseIcon = Icons::minus;
+constexpr char32_t kCloseIcon = Icons::close;
 
 PageSwitch page_switch(FrameApp& app) {
   return {app.page,         app.open_article, app.world_menu_open, app.characters_open,

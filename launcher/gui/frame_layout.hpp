@@ -10,6 +10,7 @@
 #include "launcher/gui/chrome/palette.hpp"
 #include "launcher/gui/pages/page.hpp"
 #include "launcher/gui/toolkit/geometry.hpp"
+#include "launcher/gui/toolkit/icons.hpp"
 #include "launcher/gui/work/world_facts.hpp"
 #include "launcher/manifest.hpp"
 #include "tarn_shared/protocol/world_status.hpp"
@@ -40,11 +41,11 @@ struct RailEntry {
   float top, height, scale;
 };
 inline constexpr std::array<RailEntry, 5> kRail = {{
-    {"HOME", 0xEAC1, Page::Home, false, 66, 70, 1.0f},
-    {"NEWS", 0xEAFD, Page::News, false, 138, 70, 1.0f},
-    {"WORLDS", 0xEB54, Page::Worlds, false, 210, 70, 1.0f},
-    {"PATCH NOTES", 0xEB6E, Page::PatchNotes, true, 224, 62, 0.86f},
-    {"ACCOUNT", 0xEB4D, Page::Account, true, 162, 62, 0.86f},
+    {"HOME", ui::Icons::home, Page::Home, false, 66, 70, 1.0f},
+    {"NEWS", ui::Icons::news, Page::News, false, 138, 70, 1.0f},
+    {"WORLDS", ui::Icons::world, Page::Worlds, false, 210, 70, 1.0f},
+    {"PATCH NOTES", ui::Icons::notes, Page::PatchNotes, true, 224, 62, 0.86f},
+    {"ACCOUNT", ui::Icons::user, Page::Account, true, 162, 62, 0.86f},
 }};
 Rect rail_button_rect(Rect window, const RailEntry& entry);
 

@@ -1,6 +1,7 @@
 // Interaction driven by synthetic pointer and key input on a hidden window:
 // overlap and layer order, clicks, drags, disabled widgets, key
-// consumption, focus, text edits, animations and scroll areas.
+// consumption, focus and Tab through a form's fields, text edits,
+// animations and scroll areas.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -170,6 +171,71 @@ TEST_F(InteractionTest, TextEditTakesFocusOnRequestAndSubmitsOnEnter) {
   step(std::nullopt, false, draw);
   EXPECT_FALSE(r.has_focus);
   EXPECT_FALSE(scene_.ui().has_focus(id));
+}
+
+// Three fields of a form with a field of no form drawn between them.
+struct TabForm {
+  static constexpr const char* kNames[] = {"first", "alone", "second", "third"};
+  std::string texts[4];
+  ui::Id ids[4] = {ui::make_id("first"), ui::make_id("alone"), ui::make_id("second"),
+                   ui::make_id("third")};
+
+  void draw(ui::Ui& ui) {
+    ui::Area area(ui, ui.screen());
+    for (int i = 0; i < 4; ++i) {
+      ui::TextEditOptions o;
+      if (i != 1) o.form = ui::make_id("form");
+      ui::text_edit(area, Rect::from_size({10, 10 + 45.0f * i}, {200, 35}), ids[i], texts[i], o);
+    }
+  }
+  // The field that holds the focus, or "none".
+  std::string focused(const ui::Ui& ui) const {
+    for (int i = 0; i < 4; ++i)
+      if (ui.has_focus(ids[i])) return kNames[i];
+    return "none";
+  }
+};
+
+TEST_F(InteractionTest, TabMovesTheFocusThroughTheFormsFieldsInDrawingOrder) {
+  TabForm form;
+  const auto draw = [&](ui::Ui& ui) { form.draw(ui); };
+  // Types `text` in one frame, then draws until the focus has settled.
+  const auto type = [&](std::u32string text, bool shift = false) {
+    input_.typed = std::move(text);
+    input_.shift = shift;
+    for (int i = 0; i < 6; ++i) step(std::nullopt, false, draw);
+    input_.shift = false;
+  };
+  step(std::nullopt, false, draw);
+  scene_.ui().request_focus(form.ids[0]);
+  type(U"");
+  ASSERT_EQ(form.focused(scene_.ui()), "first");
+
+  type(U"a\tb");  // in one frame: what follows the Tab goes where the Tab went
+  EXPECT_EQ(form.focused(scene_.ui()), "second") << "the field of no form is passed over";
+  type(U"c\t\td");
+  EXPECT_EQ(form.focused(scene_.ui()), "none") << "Tab in the last field leaves the form";
+  EXPECT_EQ(form.texts[0], "a");
+  EXPECT_EQ(form.texts[1], "") << "nothing typed reaches a field Tab passes over";
+  EXPECT_EQ(form.texts[2], "bc");
+  EXPECT_EQ(form.texts[3], "") << "nor one Tab leaves at once";
+
+  scene_.ui().request_focus(form.ids[3]);
+  type(U"");
+  type(U"\t", true);
+  EXPECT_EQ(form.focused(scene_.ui()), "second");
+  type(U"\t", true);
+  EXPECT_EQ(form.focused(scene_.ui()), "first");
+  type(U"\t", true);
+  EXPECT_EQ(form.focused(scene_.ui()), "none") << "Shift+Tab in the first field leaves the form";
+
+  scene_.ui().request_focus(form.ids[1]);
+  type(U"");
+  ASSERT_EQ(form.focused(scene_.ui()), "alone");
+  type(U"x\ty");
+  EXPECT_EQ(form.focused(scene_.ui()), "none") << "a field of no form lets go on Tab";
+  EXPECT_EQ(form.texts[1], "x");
+  EXPECT_EQ(form.texts[0] + form.texts[2] + form.texts[3], "abc");
 }
 
 TEST_F(InteractionTest, APasswordEditShowsABulletForEveryCharacter) {

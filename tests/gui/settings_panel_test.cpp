@@ -1,10 +1,12 @@
 // The settings panel driven with synthetic pointer and key input in a hidden
 // window, on a window application of the test's own: close-on-play is saved
 // at once and read back, the panel closes on its button, its backdrop and
-// Escape, ROLL BACK starts only once "game.prev" exists, a second-row
-// button starts its job, and APPLY does nothing while a job runs.
+// Escape, Tab leaves the install-folder field, ROLL BACK starts only once
+// "game.prev" exists, a second-row button starts its job, and APPLY does
+// nothing while a job runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -100,6 +102,20 @@ TEST_F(SettingsPanelTest, ClosesOnItsButtonItsBackdropAndEscape) {
   input_.escape = false;
   step(std::nullopt, false);
   EXPECT_FALSE(app_->settings_open) << "Escape";
+}
+
+TEST_F(SettingsPanelTest, TabLeavesTheInstallFolderField) {
+  const ui::Id field = ui::make_id("settings-install-dir");
+  click(layout_.folder_field);
+  ASSERT_TRUE(scene_.ui().has_focus(field));
+  const std::string before = app_->install_dir_edit;
+  input_.typed = U"#\t%";
+  for (int i = 0; i < 4; ++i) step(std::nullopt, false);
+  EXPECT_FALSE(scene_.ui().has_focus(field));
+  const std::string& after = app_->install_dir_edit;
+  EXPECT_EQ(std::ranges::count(after, '#'), std::ranges::count(before, '#') + 1);
+  EXPECT_EQ(after.size(), before.size() + 1) << "what followed the Tab stayed out";
+  EXPECT_EQ(app_->settings.install_dir, "") << "Tab applies nothing";
 }
 
 TEST_F(SettingsPanelTest, RollBackStartsOnlyOnceGamePrevExists) {

@@ -1,9 +1,9 @@
 // The sign-in screen drawn by the whole update in a hidden window, driven
 // by synthetic pointer and key input, against the demo account service:
-// signing in by the button or by Enter, the service's refusal in the
-// error line, the links, the close and back button, the busy state, the
-// field limits, the form shown from any page, and a card taller than the
-// page scrolled to its last control.
+// signing in by the button or by Enter, Tab and Shift+Tab between the
+// fields, the service's refusal in the error line, the links, the close
+// and back button, the busy state, the field limits, the form shown from
+// any page, and a card taller than the page scrolled to its last control.
 //
 // With QUELL_SHOT_DIR set, the tests also write some of their frames there
 // as PNG files, for looking at.
@@ -180,6 +180,53 @@ TEST_F(SignInScreenTest, EnterInTheEmailFieldWithNoPasswordAsksForIt) {
   EXPECT_EQ(app_->sign_in.error, std::string(NO_PASSWORD_TEXT));
   EXPECT_FALSE(app_->sign_in.busy);
   EXPECT_TRUE(wait_for_replies(*app_, 1, 100ms).empty()) << "nothing sent";
+}
+
+// Tab and Shift+Tab move between the fields, key by key or typed in one
+// burst (as a password manager types): the password never lands in the
+// e-mail field, and Enter in the password field signs in.
+TEST_F(SignInScreenTest, TabMovesBetweenTheFieldsAndEnterSignsIn) {
+  step();
+  ASSERT_TRUE(focus_on(FieldKind::Email));
+  type(U"ada@example.org");
+  type(U"\t");
+  ASSERT_TRUE(focus_on(FieldKind::Password));
+  type(U"correct horse");
+  EXPECT_EQ(app_->sign_in.email, "ada@example.org");
+  EXPECT_EQ(app_->sign_in.password, "correct horse");
+  input_.shift = true;
+  type(U"\t");
+  input_.shift = false;
+  ASSERT_TRUE(focus_on(FieldKind::Email)) << "Shift+Tab goes back";
+  type(U"\t");
+  ASSERT_TRUE(focus_on(FieldKind::Password));
+  press_enter();
+  ASSERT_TRUE(answered());
+  EXPECT_FALSE(app_->sign_in.open) << app_->sign_in.error.value_or("");
+  ASSERT_EQ(app_->accounts.accounts.size(), 1u);
+
+  open_sign_in(*app_, "");
+  step();
+  ASSERT_TRUE(focus_on(FieldKind::Email));
+  type(U"ada@example.org\tcorrect horse\n");
+  for (int i = 0; i < 6 && !app_->sign_in.busy && app_->sign_in.open; ++i) step();
+  ASSERT_TRUE(answered());
+  EXPECT_FALSE(app_->sign_in.open) << app_->sign_in.error.value_or("");
+  ASSERT_EQ(app_->accounts.accounts.size(), 1u);
+  EXPECT_EQ(app_->accounts.accounts[0].account.email, "ada@example.org");
+  EXPECT_EQ(service_.live_tokens(), 2u);
+}
+
+TEST_F(SignInScreenTest, TabGoesThroughTheCreateFormInDrawingOrder) {
+  open_sign_in(*app_, "");
+  app_->sign_in.create = true;
+  step();
+  ASSERT_TRUE(focus_on(FieldKind::Email));
+  for (FieldKind next : {FieldKind::Name, FieldKind::Password, FieldKind::PasswordAgain}) {
+    type(U"\t");
+    EXPECT_TRUE(focus_on(next)) << static_cast<int>(next);
+  }
+  keep(settled(), "create-tabbed");
 }
 
 TEST_F(SignInScreenTest, APastedFloodIsCutToTheFieldsLimit) {

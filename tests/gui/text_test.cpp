@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <span>
 
 #include "launcher/gui/chrome/paint_helpers.hpp"
+#include "launcher/gui/toolkit/icons.hpp"
 #include "launcher/gui/toolkit/text_layout.hpp"
 #include "launcher/gui/toolkit/upper_case.hpp"
 #include "tests/gui/scene.hpp"
@@ -239,11 +241,11 @@ TEST_F(TextTest, InvisibleCharactersDrawNothingInEveryFamily) {
 }
 
 // A character that no text font holds shows the font's one replacement mark,
-// also where the icon font has a glyph at that code point (it numbers its
-// icons on past the private-use area, over CJK compatibility ideographs,
-// presentation and full-width forms).
+// also where the icon font has a glyph at that code point that the
+// launcher does not draw as an icon: in the private-use area, and past it
+// over CJK compatibility ideographs, presentation and full-width forms.
 TEST_F(TextTest, CharactersNoFontHoldsShowOneReplacementMark) {
-  const char32_t missing[] = {0x4E2D, 0xF900, 0xFB50, 0xFF01, 0xFFFD, 0x1F600};
+  const char32_t missing[] = {0x4E2D, 0xEA07, 0xF900, 0xFB50, 0xFF01, 0xFFFD, 0x1F600};
   for (Family family : ALL_FAMILIES) {
     if (family == Family::Icons) continue;  // icons only: no text there
     const TextFormat f = format(family, 19);
@@ -263,18 +265,16 @@ TEST_F(TextTest, CharactersNoFontHoldsShowOneReplacementMark) {
   }
 }
 
-// Every icon the screens draw, in the icon family and inline in text.
+// Every icon the screens draw (the one list they name their icons from),
+// in the icon family and inline in text.
 TEST_F(TextTest, TheLaunchersIconsStillDraw) {
-  const char32_t icons[] = {0xEA06, 0xEA1F, 0xEA5E, 0xEA60, 0xEA61, 0xEA96, 0xEA99, 0xEAAD, 0xEAC1,
-                            0xEAE9, 0xEAF2, 0xEAFD, 0xEB13, 0xEB20, 0xEB22, 0xEB24, 0xEB4D, 0xEB54,
-                            0xEB55, 0xEB6E, 0xEC8E, 0xEC90, 0xECE3, 0xED05, 0xED12, 0xED45, 0xED46,
-                            0xED5D, 0xEEB6, 0xF292, 0xF38F, 0xF65D, 0xF6A6, 0xF91D};
+  const std::span<const char32_t> icons = ui::ALL_ICONS;
   std::string all;
   for (char32_t cp : icons) all += glyph_text(cp);
   for (Family family : {Family::Icons, Family::Proportional, Family::Display}) {
     const TextFormat f = format(family, 18);
     const ui::TextLayout l = layout(all, f);
-    EXPECT_EQ(l.glyphs.size(), std::size(icons));
+    EXPECT_EQ(l.glyphs.size(), icons.size());
     ui::Fonts& fonts = scene_->ui().fonts();
     ImFont* font = fonts.font(f.font);
     for (char32_t cp : icons) {

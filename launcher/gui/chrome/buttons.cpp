@@ -198,8 +198,9 @@ void page_section_header(const PageSwitch& app, ui::Area& area, Rect rect, std::
   const Color color = mix(Palette::subtle, Palette::hot, unit(t));
   const ui::Painter p = area.painter();
   if (!label.empty()) p.text({hit.left(), cy - label.size.y / 2}, label, color);
-  paint_layout_centered(area, layout_run(area, glyph_text(0xEA61), icons(15), color, 0, kNoWrap, 0),
-                        {rect.right() - 8 + 3 * t, cy});
+  paint_layout_centered(
+      area, layout_run(area, glyph_text(Icons::chevron_right), icons(15), color, 0, kNoWrap, 0),
+      {rect.right() - 8 + 3 * t, cy});
   pointing_hand_if(area, r.hovered);
   if (r.clicked) show_page(app, link->target);
 }

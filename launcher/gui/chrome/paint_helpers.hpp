@@ -14,6 +14,7 @@
 #include "launcher/gui/chrome/palette.hpp"
 #include "launcher/gui/toolkit/area.hpp"
 #include "launcher/gui/toolkit/geometry.hpp"
+#include "launcher/gui/toolkit/icons.hpp"
 #include "launcher/gui/toolkit/text_layout.hpp"
 #include "launcher/gui/toolkit/textures.hpp"
 
@@ -21,6 +22,7 @@ namespace quell::gui {
 
 using ui::Corners;
 using ui::FontId;
+using ui::Icons;
 using ui::Rect;
 using ui::Vec2;
 

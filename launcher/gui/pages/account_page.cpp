@@ -39,15 +39,15 @@ static_assert(kRegionsText.size() == 119 && kBossesText.size() == 125 && kGearTe
 static_assert(kPitch.size() == 204 && kMapMember.size() == 31 && kHomesteadMember.size() == 33);
 
 const std::array<Perk, 6> PERKS{{
-    {"Four more skills", 0xF6A6,
+    {"Four more skills", Icons::star,
      "Stealth, Farming, Construction and Armoury: pick pockets and locks, grow crops, build your "
      "own Homestead and upgrade your gear with blueprints."},
-    {"The world past the fence", 0xEAE9, kRegionsText},
-    {"Twelve more bosses", 0xF292, kBossesText},
-    {"Motorbikes", 0xEEB6,
+    {"The world past the fence", Icons::map, kRegionsText},
+    {"Twelve more bosses", Icons::skull, kBossesText},
+    {"Motorbikes", Icons::motorbike,
      "Build and fuel trail bikes, road bikes and V-twin tourers, and leave the horde behind."},
-    {"Military gear", 0xEB24, kGearText},
-    {"Quests, trade and storage", 0xF65D,
+    {"Military gear", Icons::shield, kGearText},
+    {"Quests, trade and storage", Icons::coins,
      "Story quests beyond the fence, eight offer slots on the Haul instead of three, and double "
      "the locker space."},
 }};
@@ -81,9 +81,9 @@ constexpr Color kShade100{4, 3, 3, 77};
 constexpr Color kShadeTop{5, 4, 4, 102};
 constexpr Color kShadeFoot{16, 9, 3, 26};
 constexpr float kFootShade = 120;
-constexpr char32_t kMemberIcon = 0xED12;
-constexpr char32_t kManageIcon = 0xEA99;
-constexpr char32_t kSoonIcon = 0xEB4D;
+constexpr char32_t kMemberIcon = Icons::crown;
+constexpr char32_t kManageIcon = Icons::external_link;
+constexpr char32_t kSoonIcon = Icons::user;
 
 // Perk cards.
 constexpr float kCardGap = 16;
@@ -104,12 +104,12 @@ constexpr Color kMemberBand{16, 12, 5, 18};
 constexpr Color kMemberBandEdge{78, 59, 23, 89};
 constexpr Color kStripe{3, 3, 3, 3};
 constexpr Color kTableRule{32, 29, 26, 204};
-constexpr char32_t kCheckIcon = 0xEA5E;
+constexpr char32_t kCheckIcon = Icons::check;
 
 // Help and community.
 constexpr float kHelpRow = 56;
 constexpr Vec2 kSupportSize{180, 42};
-constexpr char32_t kSupportIcon = 0xF91D;
+constexpr char32_t kSupportIcon = Icons::help;
 constexpr float kLinkGap = 8;  // between links and between rows of them
 constexpr float kLinkSize = 42;
 constexpr float kLinkPitch = kLinkSize + kLinkGap;
@@ -343,14 +343,14 @@ AccountLinks account_links(const AccountInput& input) {
 
 char32_t social_icon(std::string_view name) {
   const std::string_view trimmed = tarn_shared::trim_white_space(name);
-  if (trimmed.size() > kIconNameBytes) return 0xF38F;
+  if (trimmed.size() > kIconNameBytes) return Icons::globe_link;
   const std::string key = ui::to_lower(trimmed);
-  if (key == "discord") return 0xECE3;
-  if (key == "twitter" || key == "x") return 64527;
-  if (key == "youtube") return 0xEC90;
-  if (key == "reddit") return 0xEC8E;
-  if (key == "twitch") return 0xED05;
-  return 0xF38F;
+  if (key == "discord") return Icons::discord;
+  if (key == "twitter" || key == "x") return Icons::x_logo;
+  if (key == "youtube") return Icons::youtube;
+  if (key == "reddit") return Icons::reddit;
+  if (key == "twitch") return Icons::twitch;
+  return Icons::globe_link;
 }
 
 std::string social_label(std::string_view name) {

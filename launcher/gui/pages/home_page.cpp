@@ -32,8 +32,8 @@ constexpr Color kShadeMid = Color::premultiplied(7, 6, 6, 140);
 constexpr Color kShadeRight = Color::premultiplied(4, 3, 3, 77);
 constexpr Color kShadeTop = Color::premultiplied(4, 4, 4, 89);
 constexpr Color kHeadlineShadow = Color::premultiplied(0, 0, 0, 150);
-constexpr char32_t kArrowIcon = 0xEA1F;
-constexpr char32_t kNewsIcon = 0xEAFD;
+constexpr char32_t kArrowIcon = Icons::arrow_right;
+constexpr char32_t kNewsIcon = Icons::news;
 
 constexpr float kPanelWidth = 330;
 constexpr float kPanelHoverSeconds = 0.18f;
@@ -49,7 +49,7 @@ constexpr float kLatestPicture = 112;
 constexpr float kTileHeight = 70;
 constexpr float kTileHoverSeconds = 0.15f;
 constexpr Color kTileHover = rgb(31, 28, 25);
-constexpr char32_t kChevronIcon = 0xEA61;
+constexpr char32_t kChevronIcon = Icons::chevron_right;
 
 float unit(float v) {
   return std::clamp(v, 0.0f, 1.0f);
@@ -228,11 +228,11 @@ void quick_tiles(App& app, ui::Area& area, Rect page, const FrameSnapshot& snaps
   const Rect row = area.allocate({page.width(), 76});
   const float tw = (page.width() - 2 * kInset - 36) / 3;
   const Tile tiles[] = {
-      {"WORLDS", 0xEB54, Palette::accent, Page::Worlds, worlds_line(app, snapshot)},
-      {"PATCH NOTES", 0xEB6E, Palette::accent, Page::PatchNotes,
+      {"WORLDS", Icons::world, Palette::accent, Page::Worlds, worlds_line(app, snapshot)},
+      {"PATCH NOTES", Icons::notes, Palette::accent, Page::PatchNotes,
        snapshot.manifest ? fmt::format("What changed in {}", row_text(snapshot.manifest->version))
                          : std::string("What changed")},
-      {"MEMBERSHIP", 0xED12, Palette::warn, Page::Account, "Go beyond the county line"},
+      {"MEMBERSHIP", Icons::crown, Palette::warn, Page::Account, "Go beyond the county line"},
   };
   for (std::size_t k = 0; k < std::size(tiles); ++k) {
     tile(app, area,

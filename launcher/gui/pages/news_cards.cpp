@@ -21,7 +21,7 @@ constexpr float kPictureShade = 40;
 constexpr Color kPictureShadeColor = Color::premultiplied(17, 15, 14, 191);
 constexpr Color kCardHover = rgb(31, 28, 25);
 constexpr float kTextInset = 16;
-constexpr char32_t kArrowIcon = 0xEA1F;
+constexpr char32_t kArrowIcon = Icons::arrow_right;
 constexpr float kPictureAlignX = 0.5f;
 constexpr float kPictureAlignY = 0.45f;
 

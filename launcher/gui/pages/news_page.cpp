@@ -33,13 +33,13 @@ constexpr Color kChipIdle = rgb(31, 28, 25);
 constexpr Color kChipSelectedText = rgb(22, 14, 8);
 
 constexpr float kEmptyHeight = 200;
-constexpr char32_t kNewsIcon = 0xEAFD;
+constexpr char32_t kNewsIcon = Icons::news;
 
 constexpr float kBannerMinPage = 900;
 constexpr float kBannerRowHeight = 300;
 constexpr float kBannerRadius = 12;
 constexpr float kBannerHoverSeconds = 0.18f;
-constexpr char32_t kArrowIcon = 0xEA1F;
+constexpr char32_t kArrowIcon = Icons::arrow_right;
 
 constexpr float kGridGap = 18;
 constexpr float kGridRowHeight = 268;

@@ -23,8 +23,8 @@ constexpr float kBannerTop = 16;
 constexpr float kBannerHeight = 48;
 constexpr float kBannerRadius = 8;
 constexpr Color kBannerFill = rgb(70, 22, 14);
-constexpr char32_t kAlertIcon = 0xEA06;
-constexpr char32_t kDownloadIcon = 0xEA96;
+constexpr char32_t kAlertIcon = Icons::alert;
+constexpr char32_t kDownloadIcon = Icons::download;
 constexpr std::string_view kTooOldText =
     "This update needs a newer launcher. Download it to keep playing the latest version.";
 

@@ -41,7 +41,7 @@ constexpr float kNoteGap = 10;
 constexpr float kListPadding = 38;
 constexpr float kEmptyListHeight = 160;
 constexpr Color kNoteRule{28, 25, 22, 179};
-constexpr char32_t kEmptyIcon = 0xEB6E;
+constexpr char32_t kEmptyIcon = Icons::notes;
 // The longest tag a line is tested for: "new skills".
 constexpr std::size_t kTagChars = 10;
 constexpr float kFirstNoteTop = 22;  // below the card's top
@@ -67,8 +67,8 @@ constexpr float kValueMaxWidth = 150;
 constexpr float kButtonTop = 192;
 constexpr Vec2 kButtonSize{115, 38};
 constexpr float kCheckLeft = 145;
-constexpr char32_t kVerifyIcon = 0xEB22;
-constexpr char32_t kCheckIcon = 0xEB13;
+constexpr char32_t kVerifyIcon = Icons::shield_check;
+constexpr char32_t kCheckIcon = Icons::refresh;
 constexpr float kBottomSpace = 24;
 
 PatchNote note(std::string text, std::string_view label, Color color) {

@@ -85,6 +85,7 @@ void signin_field(SignInFields& f, float& y, std::string_view label, FieldKind k
   o.max_chars = limit_of(kind);
   o.password = masked(kind, f.form);
   o.interactive = !f.form.busy;
+  o.form = ui::make_id("signin-form");
   const Rect inner{{box.left() + kBoxPadding, box.top()}, {box.right() - kBoxPadding, box.bottom()}};
   const ui::TextEditResponse r = ui::text_edit(area, inner, id, text, o);
 

@@ -107,9 +107,9 @@ constexpr float kSpinnerWidth = 2;
 constexpr Color kSpinnerColor = Palette::hot;
 constexpr auto kSpinnerRepaint = 30ms;
 
-constexpr char32_t kCloseIcon = 0xEB55;
-constexpr char32_t kAlertIcon = 0xEA06;
-constexpr char32_t kSubmitIcon = 0xEA1F;
+constexpr char32_t kCloseIcon = Icons::close;
+constexpr char32_t kAlertIcon = Icons::alert;
+constexpr char32_t kSubmitIcon = Icons::arrow_right;
 
 constexpr std::string_view kEmailHint = "you@example.com";
 constexpr std::string_view kNameHint = "1-12 letters, numbers, spaces";

@@ -40,7 +40,7 @@ constexpr std::string_view kSubtitle =
 
 // Empty state.
 constexpr float kEmptyHeight = 180;
-constexpr char32_t kEmptyIcon = 0xEB54;
+constexpr char32_t kEmptyIcon = Icons::world;
 
 // Table: the table starts 36 points in, the columns 52 points in.
 constexpr float kTableInset = 36;
@@ -51,8 +51,8 @@ constexpr float kRowRadius = 8;
 constexpr float kBarMax = 130;
 constexpr Color kRowHover = rgb(31, 28, 25);
 constexpr Color kTrack = rgb(8, 7, 6);
-constexpr char32_t kMembersStar = 0xF6A6;
-constexpr char32_t kFreeStar = 0xEB54;
+constexpr char32_t kMembersStar = Icons::star;
+constexpr char32_t kFreeStar = Icons::world;
 constexpr float kSpinnerRadius = 6;
 constexpr int kSpinnerPoints = 25;
 constexpr auto kSpinnerRepaint = std::chrono::milliseconds(50);

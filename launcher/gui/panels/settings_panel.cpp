@@ -23,7 +23,7 @@ constexpr float kContentWidth = 560;
 constexpr float kCloseLeft = 526;  // from the content's left edge
 constexpr float kCloseSize = 34;
 constexpr float kCloseIconSize = 18;
-constexpr char32_t kCloseIcon = 0xEB55;
+constexpr char32_t kCloseIcon = Icons::close;
 constexpr Color kCloseHover = rgb(52, 46, 40);
 
 constexpr float kGapBeforeFolder = 10;

@@ -30,7 +30,7 @@ constexpr Color kTitleColor = rgb(238, 230, 217);
 constexpr Vec2 kFieldMargin{10, 8};
 constexpr float kFieldText = 14;
 constexpr float kRowButtonText = 14;
-constexpr char32_t kOpenIcon = 0xEAAD;
+constexpr char32_t kOpenIcon = Icons::folder;
 
 constexpr std::string_view kFolderSetText = "Install folder set to {}";
 constexpr std::string_view kNotFullText = "Install folder not changed: {} is not a full path.";
@@ -48,12 +48,12 @@ struct ActionInfo {
 };
 
 constexpr ActionInfo kActions[] = {
-    {MaintenanceAction::Verify, "VERIFY FILES", 0xEB22},
-    {MaintenanceAction::Repair, "REPAIR", 0xEB13},
-    {MaintenanceAction::RollBack, "ROLL BACK", 0xEA60},
-    {MaintenanceAction::CheckForUpdates, "CHECK FOR UPDATES", 0xEA96},
-    {MaintenanceAction::OpenLogs, "OPEN LOGS", 0xED5D},
-    {MaintenanceAction::ForceReinstall, "FORCE REINSTALL", 0xEA96},
+    {MaintenanceAction::Verify, "VERIFY FILES", Icons::shield_check},
+    {MaintenanceAction::Repair, "REPAIR", Icons::refresh},
+    {MaintenanceAction::RollBack, "ROLL BACK", Icons::chevron_left},
+    {MaintenanceAction::CheckForUpdates, "CHECK FOR UPDATES", Icons::download},
+    {MaintenanceAction::OpenLogs, "OPEN LOGS", Icons::file_search},
+    {MaintenanceAction::ForceReinstall, "FORCE REINSTALL", Icons::download},
 };
 
 const ActionInfo& info(MaintenanceAction action) {

@@ -43,14 +43,14 @@ constexpr float kChipSeconds = 0.14f;
 constexpr Color kRestFill = rgb(31, 28, 25);
 constexpr Color kHotFill = rgb(44, 39, 34);
 constexpr float kChipRadius = 8;
-constexpr char32_t kGearIcon = 0xEB20;
-constexpr char32_t kChevron = 0xEA61;
-constexpr char32_t kUserIcon = 0xEB4D;
-constexpr char32_t kStarIcon = 0xED12;
-constexpr char32_t kWorldIcon = 0xEB54;
-constexpr char32_t kMembersWorldIcon = 0xF6A6;
+constexpr char32_t kGearIcon = Icons::gear;
+constexpr char32_t kChevron = Icons::chevron_right;
+constexpr char32_t kUserIcon = Icons::user;
+constexpr char32_t kStarIcon = Icons::crown;
+constexpr char32_t kWorldIcon = Icons::world;
+constexpr char32_t kMembersWorldIcon = Icons::star;
 // Status area.
-constexpr char32_t kAlertIcon = 0xEA06;
+constexpr char32_t kAlertIcon = Icons::alert;
 constexpr Color kTrack = rgb(8, 7, 6);
 constexpr Color kShine{60, 60, 60, 60};
 

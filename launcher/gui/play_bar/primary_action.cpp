@@ -5,17 +5,18 @@
 #include <cmath>
 #include <variant>
 
+#include "launcher/gui/toolkit/icons.hpp"
 #include "launcher/gui/toolkit/upper_case.hpp"
 
 namespace quell::gui {
 namespace {
 
-constexpr char32_t kDownloadIcon = 0xEA96;
-constexpr char32_t kPauseIcon = 0xED45;
-constexpr char32_t kPlayIcon = 0xED46;
-constexpr char32_t kPlayingIcon = 0xEA5E;
-constexpr char32_t kUserIcon = 0xEB4D;
-constexpr char32_t kRetryIcon = 0xEB13;
+constexpr char32_t kDownloadIcon = ui::Icons::download;
+constexpr char32_t kPauseIcon = ui::Icons::pause;
+constexpr char32_t kPlayIcon = ui::Icons::play;
+constexpr char32_t kPlayingIcon = ui::Icons::check;
+constexpr char32_t kUserIcon = ui::Icons::user;
+constexpr char32_t kRetryIcon = ui::Icons::refresh;
 constexpr std::size_t kLongLabelBytes = 10;
 
 PrimaryAction of(ActionKind kind) {

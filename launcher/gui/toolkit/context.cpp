@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "launcher/gui/toolkit/repaint_signal.hpp"
 #include "launcher/gui/toolkit/text_layout.hpp"
@@ -13,6 +14,9 @@ namespace {
 constexpr float DRAG_THRESHOLD = 6.0f;          // points the pointer moves before a press becomes a drag
 constexpr double TOOLTIP_DELAY = 0.4;           // seconds of hover before a tooltip shows
 constexpr auto ANIMATION_FRAME = std::chrono::milliseconds(16);
+// Frames (counting frames drawn again after baking fonts) that a focus
+// moved by Tab may take to arrive before typing goes on without it.
+constexpr int MAX_FOCUS_MOVE_FRAMES = 8;
 
 bool senses_click(Sense s) { return s == Sense::Click || s == Sense::ClickAndDrag; }
 bool senses_drag(Sense s) { return s == Sense::Drag || s == Sense::ClickAndDrag; }
@@ -62,6 +66,7 @@ void Ui::begin_frame(const FrameInput& in) {
     keys_[b] = in.keys[b];
     keys_taken_[b] = false;
   }
+  shift_ = in.shift;
   if (in.pressed[0]) {
     press_id_ = 0;
     press_pos_ = in.press_pos[0];
@@ -79,6 +84,8 @@ void Ui::begin_frame(const FrameInput& in) {
   focus_request_ = pending_focus_;
   pending_focus_ = 0;
   focus_seen_ = 0;
+  fields_.clear();
+  move_.reset();
 }
 
 Id Ui::winner(const std::vector<Hit>& hits) const {
@@ -192,10 +199,35 @@ void Ui::end_frame() {
   }
   focus_ = focus_seen_;
   if (focus_request_) pending_focus_ = focus_request_;  // not drawn this frame: keep asking
+  settle_focus_move();
   // Widgets moved or appeared: the hover winner may differ next frame.
   const Id next = winner(hits_);
   if (next != hovered_) request_repaint();
   last_hits_.swap(hits_);
+}
+
+Id Ui::field_after(const FocusMove& move) const {
+  if (move.form == 0) return 0;
+  std::vector<Id> order;
+  for (const auto& [form, id] : fields_)
+    if (form == move.form) order.push_back(id);
+  const auto at = std::ranges::find(order, move.from);
+  if (at == order.end()) return 0;
+  if (move.backwards) return at == order.begin() ? 0 : *std::prev(at);
+  return std::next(at) == order.end() ? 0 : *std::next(at);
+}
+
+void Ui::settle_focus_move() {
+  if (moving_to_ && (focus_seen_ == moving_to_ || ++moving_frames_ > MAX_FOCUS_MOVE_FRAMES))
+    moving_to_ = 0;
+  if (!move_) return;
+  const Id target = field_after(*move_);
+  move_.reset();
+  if (!target) return;
+  pending_focus_ = target;
+  moving_to_ = target;
+  moving_frames_ = 0;
+  request_repaint();
 }
 
 void Ui::paint_tooltip() {

@@ -101,6 +101,8 @@ class Ui {
   bool key_pressed(Key key) const;
   // True once per frame for a key pressed in it: the first caller takes it.
   bool consume_key(Key key);
+  // Whether Shift was held with this frame's Tab.
+  bool shift() const { return shift_; }
   // Whether a popup of the toolkit is open (tooltips do not count).
   bool popup_open() const;
 
@@ -118,6 +120,13 @@ class Ui {
   // Gives the keyboard focus to the text edit `id` on the next frame.
   void request_focus(Id id);
   bool has_focus(Id id) const { return focus_ == id && id != 0; }
+  // Tab in a focused text edit moves the focus to the next field of its
+  // form, Shift+Tab to the previous one, in the order the fields were drawn;
+  // past the first or the last field, and in a field of no form, the focus
+  // leaves. While the focus is on its way (the field it goes to takes it a
+  // frame or two later), the window holds typed characters back, so that
+  // they land in that field.
+  bool focus_moving() const { return moving_to_ != 0; }
 
   // --- animation -----------------------------------------------------
   // A value moving linearly to 1 while `target` is true and to 0 while it
@@ -149,6 +158,10 @@ class Ui {
   // The toolkit's text edits report the keyboard focus they hold.
   void note_focus(Id id, bool focused);
   Id take_focus_request(Id id);
+  // A text edit of `form` (0: of no form) drawn this frame, in drawing order.
+  void note_field(Id form, Id id) { fields_.push_back({form, id}); }
+  // The focused text edit `from` saw Tab (Shift+Tab when `backwards`).
+  void move_focus(Id from, Id form, bool backwards) { move_ = FocusMove{from, form, backwards}; }
 
  private:
   struct Hit {
@@ -167,8 +180,16 @@ class Ui {
     std::string text;
   };
 
+  struct FocusMove {
+    Id from;
+    Id form;
+    bool backwards;
+  };
+
   Id winner(const std::vector<Hit>& hits) const;
   void paint_tooltip();
+  Id field_after(const FocusMove& move) const;
+  void settle_focus_move();
 
   Fonts& fonts_;
   Textures& textures_;
@@ -188,6 +209,7 @@ class Ui {
   Vec2 scroll_;
   bool keys_[3] = {};
   bool keys_taken_[3] = {};
+  bool shift_ = false;
   bool popup_open_ = false;
 
   std::vector<Hit> hits_;
@@ -205,6 +227,10 @@ class Ui {
   Id focus_request_ = 0;
   Id focus_ = 0;
   Id focus_seen_ = 0;
+  std::vector<std::pair<Id, Id>> fields_;  // (form, field) drawn this frame
+  std::optional<FocusMove> move_;          // Tab seen this frame
+  Id moving_to_ = 0;                       // the field Tab sent the focus to
+  int moving_frames_ = 0;                  // frames it has been on its way
 
   std::unordered_map<Id, Anim> anims_;
   std::unordered_map<Id, std::any> memory_;
@@ -222,6 +248,7 @@ struct Ui::FrameInput {
   Vec2 press_pos[3];
   Vec2 scroll;
   bool keys[3] = {};
+  bool shift = false;  // held with the Tab
   bool popup_open = false;
 };
 

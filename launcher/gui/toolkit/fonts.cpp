@@ -6,6 +6,8 @@
 #include <imgui_freetype.h>
 #include <ranges>
 
+#include "launcher/gui/toolkit/icons.hpp"
+
 namespace quell::assets {
 std::span<const unsigned char> font_barlow();
 std::span<const unsigned char> font_barlow_semi();
@@ -34,7 +36,7 @@ namespace {
 // with no glyph at all.
 constexpr char32_t BASE_RANGES[][2] = {
     {0x0020, 0x007E}, {0x00B7, 0x00B7}, {0x2013, 0x2014}, {0x2018, 0x201D},
-    {0x2022, 0x2022}, {0x2026, 0x2026}, {0xEB55, 0xEB55},
+    {0x2022, 0x2022}, {0x2026, 0x2026}, {Icons::close, Icons::close},
 };
 
 // The characters that draw nothing (invisible_code_point).
@@ -43,9 +45,8 @@ constexpr char32_t INVISIBLE_RANGES[][2] = {
     {0x2066, 0x2069}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF},
 };
 
-constexpr char32_t PRIVATE_USE_FIRST = 0xE000, PRIVATE_USE_LAST = 0xF8FF;
-// Icons the launcher draws from past the private-use area: help.
-constexpr char32_t ICONS_PAST_PRIVATE_USE[] = {0xF91D};
+// At most this many unlisted icons are remembered (unlisted_icons).
+constexpr std::size_t MAX_UNLISTED_ICONS = 64;
 
 // The filled icons (a solid star, say) have code points of their own and
 // follow the outline icons in every chain.
@@ -157,8 +158,7 @@ bool invisible_code_point(char32_t cp) {
 }
 
 bool icon_code_point(char32_t cp) {
-  return (cp >= PRIVATE_USE_FIRST && cp <= PRIVATE_USE_LAST) ||
-         std::ranges::find(ICONS_PAST_PRIVATE_USE, cp) != std::end(ICONS_PAST_PRIVATE_USE);
+  return std::ranges::find(ALL_ICONS, cp) != std::end(ALL_ICONS);
 }
 
 Fonts::Fonts(ImFontAtlas& atlas, float pixels_per_point)
@@ -211,6 +211,11 @@ const ImFontGlyph* Fonts::glyph(ImFont* font, char32_t cp) {
     if (code_points_.insert(cp).second) dirty_ = true;
   }
   return font->FallbackGlyph;
+}
+
+void Fonts::note_icon(char32_t cp) {
+  if (!icon_code_point(cp) && cp != ' ' && unlisted_icons_.size() < MAX_UNLISTED_ICONS)
+    unlisted_icons_.insert(cp);
 }
 
 void Fonts::rebuild() {

@@ -2,7 +2,7 @@
 //
 // Each family is a fallback chain of the six embedded fonts; a glyph comes
 // from the first font of the chain that has it. The icon fonts answer only
-// for icon code points (icon_code_point), and the invisible characters
+// for the launcher's icons (icon_code_point), and the invisible characters
 // (invisible_code_point) have an empty glyph in every font. Every (family, size) that the
 // screens ask for is baked crisp into the one glyph atlas: a size or a code
 // point that is not baked yet is noted on first use and baked between frames
@@ -54,10 +54,11 @@ std::span<const unsigned char> tabler_filled();
 // order mark.
 bool invisible_code_point(char32_t cp);
 
-// Whether the icon fonts may answer for `cp`: the private-use area, and the
-// few icons the launcher draws from beyond it (the icon font numbers its
-// icons on past U+F8FF, over ordinary characters, which the text fonts or
-// the replacement mark keep).
+// Whether the icon fonts answer for `cp`: exactly the icons the launcher
+// draws (ALL_ICONS, icons.hpp). Every other character, in the private-use
+// area or among the ordinary ones the icon font also numbers its icons
+// over, comes from the text fonts or shows their replacement mark; so text
+// from outside never draws an icon, nor bakes the whole icon font.
 bool icon_code_point(char32_t cp);
 
 class Fonts {
@@ -75,6 +76,12 @@ class Fonts {
   // the font's fallback glyph stands in until then. Control and invisible
   // characters have none.
   const ImFontGlyph* glyph(ImFont* font, char32_t cp);
+
+  // Notes a code point that text in the icon family asks for; one that the
+  // icon fonts do not answer for draws as the replacement mark, and is
+  // remembered (a few at most) for checks that every icon drawn is listed.
+  void note_icon(char32_t cp);
+  const std::set<char32_t>& unlisted_icons() const { return unlisted_icons_; }
 
   // Bakes everything asked for so far, up front (a screen may call it at
   // start for its known sizes).
@@ -104,6 +111,7 @@ class Fonts {
   std::map<Key, ImFont*> baked_;
   std::set<Key> wanted_;
   std::set<char32_t> code_points_;
+  std::set<char32_t> unlisted_icons_;
   std::vector<std::uint16_t> ranges_;       // zero-terminated pairs; outlives the build
   std::vector<std::uint16_t> icon_ranges_;  // the icon code points among them
   bool dirty_ = false;

@@ -7,6 +7,7 @@
 #include "launcher/gui/toolkit/fonts.hpp"
 #include "launcher/gui/toolkit/repaint_signal.hpp"
 #include "launcher/gui/toolkit/textures.hpp"
+#include "launcher/gui/toolkit/typing_queue.hpp"
 #include "launcher/gui/toolkit/window_shell.hpp"
 
 struct GLFWcursor;
@@ -58,6 +59,10 @@ struct WindowShell::Impl {
   // When the last unseen update ran (while minimised).
   RepaintSignal::Clock::time_point last_unseen{};
   WindowDrag drag;
+  // Characters, Tab and Enter from the window (or the synthetic input), in
+  // order, handed to the frames a share at a time.
+  TypingQueue typing;
+  bool synthetic_enter = false;  // the synthetic Enter was down last frame
   GLFWcursor* cursors[7] = {};
   Cursor shown_cursor = Cursor::Default;
 

@@ -17,19 +17,50 @@ constexpr float WHEEL_POINTS = 50.0f;  // points per wheel notch
 // The shortest time between two unseen updates of a minimised window.
 constexpr auto UNSEEN_INTERVAL = std::chrono::milliseconds(250);
 
+// The synthetic keys typed this frame, into the queue the window's keys go to.
+void queue_synthetic(const SyntheticInput& in, TypingQueue& typing, bool& enter_was_down) {
+  for (char32_t c : in.typed) {
+    switch (c) {
+      case '\t':
+        typing.tab(in.shift);
+        break;
+      case '\n':
+        typing.enter();
+        break;
+      default:
+        typing.character(c);
+    }
+  }
+  if (in.enter && !enter_was_down) typing.enter();
+  enter_was_down = in.enter;
+}
+
 void apply_synthetic(const SyntheticInput& in) {
   ImGuiIO& io = ImGui::GetIO();
   io.MousePos = in.pointer ? ImVec2(in.pointer->x, in.pointer->y) : ImVec2(-FLT_MAX, -FLT_MAX);
   for (int b = 0; b < 3; ++b) io.MouseDown[b] = in.down[b];
   io.MouseWheel = in.wheel;
-  for (char32_t c : in.typed) io.AddInputCharacter(static_cast<unsigned>(c));
   io.KeysDown[GLFW_KEY_ESCAPE] = in.escape;
-  io.KeysDown[GLFW_KEY_ENTER] = in.enter;
+  io.KeyShift = in.shift;
+}
+
+// Hands this frame's share of the typing to Dear ImGui: its characters, and
+// Enter as down in this frame only. Tab never reaches it: the toolkit moves
+// the focus itself (Ui::move_focus). A frame drawn again (after baking
+// fonts) gets no characters, and Enter stays down, so not pressed anew.
+void hand_typing(const TypingQueue::Share& share, bool again) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.InputQueueCharacters.resize(0);
+  if (!again)
+    for (char32_t c : share.chars) io.AddInputCharacter(static_cast<unsigned>(c));
+  io.KeysDown[GLFW_KEY_TAB] = false;
+  io.KeysDown[GLFW_KEY_KP_ENTER] = false;
+  io.KeysDown[GLFW_KEY_ENTER] = share.enter;
 }
 
 bool key_pressed(int imgui_key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(imgui_key), false); }
 
-Ui::FrameInput gather(double time) {
+Ui::FrameInput gather(double time, const TypingQueue::Share& share, bool again) {
   const ImGuiIO& io = ImGui::GetIO();
   Ui::FrameInput in;
   in.time = time;
@@ -45,7 +76,8 @@ Ui::FrameInput gather(double time) {
   in.scroll = {io.MouseWheelH * WHEEL_POINTS, io.MouseWheel * WHEEL_POINTS};
   in.keys[static_cast<int>(Key::Escape)] = key_pressed(ImGuiKey_Escape);
   in.keys[static_cast<int>(Key::Enter)] = key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter);
-  in.keys[static_cast<int>(Key::Tab)] = key_pressed(ImGuiKey_Tab);
+  in.keys[static_cast<int>(Key::Tab)] = share.tab && !again;
+  in.shift = share.shift;
   in.popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
   return in;
 }
@@ -67,17 +99,25 @@ void begin_root_window() {
 }  // namespace
 
 void WindowShell::build_frame(const std::function<void(Ui&)>& draw) {
+  if (synthetic_) {
+    queue_synthetic(*synthetic_, impl_->typing, impl_->synthetic_enter);
+    synthetic_->typed.clear();
+  }
+  // While Tab moves the focus, what was typed after it waits for the field
+  // it goes to.
+  const TypingQueue::Share share =
+      ui_->focus_moving() ? TypingQueue::Share{} : impl_->typing.take();
   for (int attempt = 0;; ++attempt) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     if (synthetic_) {
       apply_synthetic(*synthetic_);
-      synthetic_->typed.clear();
       synthetic_->wheel = 0;
     }
+    hand_typing(share, attempt > 0);
     ImGui::NewFrame();
     impl_->repaint->served(RepaintSignal::Clock::now());
-    ui_->begin_frame(gather(glfwGetTime() - impl_->start_time));
+    ui_->begin_frame(gather(glfwGetTime() - impl_->start_time, share, attempt > 0));
     begin_root_window();
     impl_->canvas.begin(ImGui::GetWindowDrawList());
     draw(*ui_);
@@ -86,13 +126,15 @@ void WindowShell::build_frame(const std::function<void(Ui&)>& draw) {
     impl_->canvas.end();
     ImGui::End();
     ImGui::Render();
-    if (!impl_->fonts->needs_rebuild() || attempt >= MAX_REBUILDS_PER_FRAME) return;
+    if (!impl_->fonts->needs_rebuild() || attempt >= MAX_REBUILDS_PER_FRAME) break;
     // A size or glyph was missing: bake it and draw the frame again before
     // anybody sees it.
     impl_->fonts->rebuild();
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
   }
+  // Typing still queued: the next frame takes its share at once.
+  if (!impl_->typing.empty()) ui_->request_repaint();
 }
 
 void WindowShell::paint() {

@@ -1,6 +1,7 @@
 #include <cfloat>
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "launcher/gui/toolkit/widgets.hpp"
@@ -69,6 +70,7 @@ struct BulletMask {
 TextEditResponse text_edit(Area& area, Rect rect, Id id, std::string& text, const TextEditOptions& o) {
   Ui& ui = area.ui();
   TextEditResponse out;
+  ui.note_field(o.form, id);
   out.response = area.interact(rect, id, Sense::Click, o.interactive);
   const bool was_focused = ui.has_focus(id);
   if (out.response.hovered && o.interactive) ui.set_cursor(Cursor::Text);
@@ -114,6 +116,14 @@ TextEditResponse text_edit(Area& area, Rect rect, Id id, std::string& text, cons
   out.has_focus = ImGui::IsItemActive();
   out.lost_focus = ImGui::IsItemDeactivated();
   out.gained_focus = ImGui::IsItemActivated();
+  if (out.has_focus && ui.consume_key(Key::Tab)) {
+    // The focus moves on to the form's next field; this one lets go of it
+    // now, so that nothing typed after the Tab reaches it.
+    ImGui::ClearActiveID();
+    ui.move_focus(id, o.form, ui.shift());
+    out.has_focus = false;
+    out.lost_focus = true;
+  }
   out.submitted = out.lost_focus && ui.key_pressed(Key::Enter);
   ImGui::PopStyleColor(3);
   ImGui::PopStyleVar(3);

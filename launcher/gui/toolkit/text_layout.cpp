@@ -116,6 +116,7 @@ std::vector<Item> itemize(const Flow& flow, Budget& budget) {
         budget.line_cut = true;
         continue;
       }
+      if (flow.format(s).font.family == Family::Icons) flow.fonts.note_icon(cp);
       items.push_back(flow.make(cp, s));
       items.back().offset = base + at;
     }

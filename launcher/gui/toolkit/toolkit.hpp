@@ -8,6 +8,7 @@
 //   text_layout.hpp   sections, wrapping, row limits with the ellipsis
 //   fonts.hpp         the families "display", "cond", "strong", "icons" and the
 //                     proportional one, baked per size on first use
+//   icons.hpp         the icons the launcher draws, by name, and their list
 //   upper_case.hpp    full Unicode upper-casing for labels
 //   widgets.hpp       text edit, checkbox, wrapped label
 //   scroll_area.hpp   vertical scroll area with the floating bar and edge fade
@@ -25,6 +26,7 @@
 #include "launcher/gui/toolkit/context.hpp"
 #include "launcher/gui/toolkit/fonts.hpp"
 #include "launcher/gui/toolkit/geometry.hpp"
+#include "launcher/gui/toolkit/icons.hpp"
 #include "launcher/gui/toolkit/ids.hpp"
 #include "launcher/gui/toolkit/layers.hpp"
 #include "launcher/gui/toolkit/modal.hpp"

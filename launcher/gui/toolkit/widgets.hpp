@@ -21,6 +21,10 @@ struct TextEditOptions {
   bool interactive = true;    // false: read-only
   Vec2 margin;                // inner margin left/right and top/bottom
   bool frame = false;         // the theme's field frame around it
+  // The form the edit is a field of: Tab and Shift+Tab move the keyboard
+  // focus between a form's fields in drawing order (Ui::focus_moving). An
+  // edit of no form (0) lets go of the focus on Tab.
+  Id form = 0;
 };
 
 struct TextEditResponse {

@@ -64,8 +64,24 @@ struct ShellCallbacks {
     if (button == GLFW_MOUSE_BUTTON_LEFT && action == GLFW_RELEASE) s->impl_->drag.active = false;
   }
   static void scroll(GLFWwindow* w, double, double) { seen(w); }
-  static void key(GLFWwindow* w, int, int, int, int) { seen(w); }
-  static void chr(GLFWwindow* w, unsigned) { seen(w); }
+  // Called before Dear ImGui's own handlers, in the order the keys came.
+  static void key(GLFWwindow* w, int key, int, int action, int mods) {
+    WindowShell* s = shell(w);
+    if (!s) return;
+    s->impl_->input_seen = true;
+    if (action == GLFW_RELEASE) return;
+    // Ctrl+Tab and the like are the system's or another widget's, not a
+    // move to the next field.
+    const bool other_modifier = (mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SUPER)) != 0;
+    if (key == GLFW_KEY_TAB && !other_modifier) s->impl_->typing.tab((mods & GLFW_MOD_SHIFT) != 0);
+    if (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) s->impl_->typing.enter();
+  }
+  static void chr(GLFWwindow* w, unsigned c) {
+    WindowShell* s = shell(w);
+    if (!s) return;
+    s->impl_->input_seen = true;
+    s->impl_->typing.character(static_cast<char32_t>(c));
+  }
   static void size(GLFWwindow* w, int, int) { seen(w); }
   static void refresh(GLFWwindow* w) { seen(w); }
   static void focus(GLFWwindow* w, int) { seen(w); }

@@ -69,9 +69,12 @@ struct SyntheticInput {
   std::optional<Vec2> pointer;
   bool down[3] = {};
   float wheel = 0;
-  std::u32string typed;  // characters typed this frame
-  bool escape = false;   // held down
-  bool enter = false;    // held down
+  // Characters typed this frame; a '\t' in them is a press of Tab and a
+  // '\n' one of Enter, in their place among the characters.
+  std::u32string typed;
+  bool escape = false;  // held down
+  bool enter = false;   // held down
+  bool shift = false;   // held down
 };
 
 class WindowShell final : public WindowControl {
