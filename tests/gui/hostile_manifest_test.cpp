@@ -203,7 +203,9 @@ TEST(ManifestFacts, FollowEachPublishedManifestAndOnlyIt) {
 
 struct LayoutCase {
   const char* name;
-  std::string text;
+  // Made when the case runs: the table is built in every process of the
+  // test program, and megabytes copied there would slow each one's start.
+  std::string (*text)();
   ui::Wrap wrap;
   std::size_t rows;
   std::size_t glyphs;  // the ellipsis included
@@ -225,15 +227,19 @@ const std::size_t kRow = ui::MAX_ROW_CHARS;
 const float kInf = std::numeric_limits<float>::infinity();
 
 const LayoutCase kLayoutCases[] = {
-    {"one_row_of_4mb", std::string(kBig, 'x'), {300, 1}, 1, 0, true},
-    {"unwrapped_line_of_4mb", std::string(kBig, 'x'), {kInf, 0}, 1, kRow + 1, true},
-    {"unwrapped_lines_each_cut", std::string(kBig, 'x') + "\nshort\n" + std::string(kBig, 'y'),
-     {kInf, 0}, 3, 2 * (kRow + 1) + 5, true},
-    {"unwrapped_line_that_fits_its_budget", std::string(kRow, 'x'), {kInf, 0}, 1, kRow, false},
-    {"two_rows_of_4mb_words", std::string(kBig / 2, 'x') + " " + std::string(kBig / 2, 'x'),
-     {300, 2}, 2, 0, true},
-    {"wrapped_without_a_row_limit_is_whole", std::string(3 * kRow, 'x'), {300, 0}, 0,
-     3 * kRow, false},
+    {"one_row_of_4mb", [] { return std::string(kBig, 'x'); }, {300, 1}, 1, 0, true},
+    {"unwrapped_line_of_4mb", [] { return std::string(kBig, 'x'); }, {kInf, 0}, 1, kRow + 1,
+     true},
+    {"unwrapped_lines_each_cut",
+     [] { return std::string(kBig, 'x') + "\nshort\n" + std::string(kBig, 'y'); }, {kInf, 0}, 3,
+     2 * (kRow + 1) + 5, true},
+    {"unwrapped_line_that_fits_its_budget", [] { return std::string(kRow, 'x'); }, {kInf, 0}, 1,
+     kRow, false},
+    {"two_rows_of_4mb_words",
+     [] { return std::string(kBig / 2, 'x') + " " + std::string(kBig / 2, 'x'); }, {300, 2}, 2, 0,
+     true},
+    {"wrapped_without_a_row_limit_is_whole", [] { return std::string(3 * kRow, 'x'); }, {300, 0},
+     0, 3 * kRow, false},
 };
 
 TEST_P(LayoutBound, OneTextIsLaidOutOnlyAsFarAsItsPlaceReaches) {
@@ -241,8 +247,9 @@ TEST_P(LayoutBound, OneTextIsLaidOutOnlyAsFarAsItsPlaceReaches) {
   const LayoutCase& c = GetParam();
   ui::TextFormat f;
   f.font = {ui::Family::Proportional, 14};
+  const std::string text = c.text();
   ui::TextLayout l;
-  scene_->frame([&](ui::Ui& ui) { l = ui::layout_text(ui.fonts(), c.text, f, c.wrap); });
+  scene_->frame([&](ui::Ui& ui) { l = ui::layout_text(ui.fonts(), text, f, c.wrap); });
   if (c.rows) EXPECT_EQ(l.rows(), c.rows);
   if (c.glyphs) EXPECT_EQ(l.glyphs.size(), c.glyphs);
   EXPECT_LE(l.glyphs.size(), std::max<std::size_t>(c.glyphs, 2 * kRow + 2));

@@ -40,17 +40,19 @@ class ScopedFileSizeLimit {
 
 struct LimitCase {
   const char* name;
-  std::string extra_file;  // content of Quellmoor.app/Contents/Resources/big.bin
+  // Content of Quellmoor.app/Contents/Resources/big.bin, made when the case
+  // runs (not in every process of the test program).
+  std::string (*extra_file)();
   bool local_package;      // the manifest (a file) names the package by its path
   std::string error;       // the whole standard error
 };
 
 const LimitCase LIMIT_CASES[] = {
-    {"DownloadPastTheLimit", test::incompressible_bytes(2 * LIMIT), false,
+    {"DownloadPastTheLimit", [] { return test::incompressible_bytes(2 * LIMIT); }, false,
      "error: Disk write failed (disk full?): File too large\n"},
-    {"LocalCopyPastTheLimit", test::incompressible_bytes(2 * LIMIT), true,
+    {"LocalCopyPastTheLimit", [] { return test::incompressible_bytes(2 * LIMIT); }, true,
      "error: File too large\n"},
-    {"UnpackedFilePastTheLimit", std::string(2 * LIMIT, '\0'), false,
+    {"UnpackedFilePastTheLimit", [] { return std::string(2 * LIMIT, '\0'); }, false,
      "error: Unpacking Quellmoor.app/Contents/Resources/big.bin failed: File too large\n"},
 };
 
@@ -61,7 +63,7 @@ TEST_P(FileSizeLimit, EndsWithTheWriteErrorInsteadOfBeingKilled) {
   test::TempDir home;
   test::TempDir dir;
   test::DemoReleaseOptions options;
-  options.extra_files = {{"Quellmoor.app/Contents/Resources/big.bin", c.extra_file}};
+  options.extra_files = {{"Quellmoor.app/Contents/Resources/big.bin", c.extra_file()}};
   test::DemoRelease release(options);
   std::string manifest = release.manifest_url();
   if (c.local_package) {

@@ -1,13 +1,13 @@
 #include "tests/support/zip_builder.hpp"
 
 #include "tests/support/game_bundle.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <zip.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace quell::test {
@@ -24,11 +24,6 @@ std::uint32_t le(const std::string& bytes, std::size_t at, int width) {
   for (int i = width - 1; i >= 0; --i)
     v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
   return v;
-}
-
-std::string load(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void store(const fs::path& file, const std::string& bytes) {
@@ -120,7 +115,7 @@ void ZipBuilder::write(const fs::path& out) const {
 }
 
 void corrupt_crc(const fs::path& zip, std::string_view entry) {
-  std::string bytes = load(zip);
+  std::string bytes = read_file(zip);
   const Located at = locate(bytes, entry);
   bytes[at.central + 16] = static_cast<char>(bytes[at.central + 16] ^ 0x5A);
   bytes[at.local + 14] = static_cast<char>(bytes[at.local + 14] ^ 0x5A);
@@ -128,7 +123,7 @@ void corrupt_crc(const fs::path& zip, std::string_view entry) {
 }
 
 void corrupt_data(const fs::path& zip, std::string_view entry) {
-  std::string bytes = load(zip);
+  std::string bytes = read_file(zip);
   const Located at = locate(bytes, entry);
   if (at.compressed_size == 0) throw std::runtime_error("entry has no data");
   const std::size_t middle = at.data + at.compressed_size / 2;
@@ -138,7 +133,7 @@ void corrupt_data(const fs::path& zip, std::string_view entry) {
 
 void rename_raw(const fs::path& zip, std::string_view entry, std::string_view raw) {
   if (raw.size() != entry.size()) throw std::runtime_error("rename_raw needs the same length");
-  std::string bytes = load(zip);
+  std::string bytes = read_file(zip);
   const Located at = locate(bytes, entry);
   bytes.replace(at.central + 46, raw.size(), raw);
   bytes.replace(at.local + 30, raw.size(), raw);
@@ -146,7 +141,7 @@ void rename_raw(const fs::path& zip, std::string_view entry, std::string_view ra
 }
 
 void set_declared_size(const fs::path& zip, std::string_view entry, std::uint32_t size) {
-  std::string bytes = load(zip);
+  std::string bytes = read_file(zip);
   const Located at = locate(bytes, entry);
   for (std::size_t field : {at.central + 24, at.local + 22})
     for (int i = 0; i < 4; ++i) bytes[field + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
@@ -154,7 +149,7 @@ void set_declared_size(const fs::path& zip, std::string_view entry, std::uint32_
 }
 
 void set_method(const fs::path& zip, std::string_view entry, std::uint16_t method) {
-  std::string bytes = load(zip);
+  std::string bytes = read_file(zip);
   const Located at = locate(bytes, entry);
   for (std::size_t field : {at.central + 10, at.local + 8}) {
     bytes[field] = static_cast<char>(method & 0xFF);
@@ -186,7 +181,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 void forge_end_record(const fs::path& zip, ForgedEnd kind, std::string_view from,
                       std::string_view to) {
   if (from.size() != to.size()) throw std::runtime_error("forge_end_record needs the same length");
-  std::string bytes = load(zip);
+  std::string bytes = read_file(zip);
   const std::size_t eocd = bytes.size() - 22;
   const std::size_t cd_offset = le(bytes, eocd + 16, 4);
   const std::size_t cd_size = le(bytes, eocd + 12, 4);
@@ -233,7 +228,7 @@ void declare_entries(const fs::path& zip, std::uint64_t entries) {
 }
 
 void add_unicode_path(const fs::path& zip, std::string_view entry, std::string_view utf8_name) {
-  std::string bytes = load(zip);
+  std::string bytes = read_file(zip);
   const Located at = locate(bytes, entry);
   const std::size_t name_len = le(bytes, at.central + 28, 2);
   const std::size_t extra_len = le(bytes, at.central + 30, 2);
