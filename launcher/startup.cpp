@@ -1,13 +1,17 @@
 #include "launcher/startup.hpp"
 
 #include <fmt/format.h>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 
 #include "launcher/actions.hpp"
+#include "launcher/background_threads.hpp"
 #include "launcher/json_record.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/version.hpp"
@@ -28,6 +32,26 @@ void prepare_process() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   tarn_shared::protocol::ignore_broken_pipe_signal();
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// How long the process waits, once the window has closed, for the
+// background threads that are still at work.
+constexpr auto BACKGROUND_WAIT = std::chrono::seconds(2);
+
+// The window's background threads (a world exchange, an account request,
+// a picture fetch) use what the process tears down as it ends: static
+// objects and the libraries' state. The world-status loop has been told to
+// stop and an install-side job has ended; the rest is given a short while.
+// A thread still blocked on a slow server after that would run into the
+// tear-down, so the process then ends here, without it, with status 0.
+void end_background_work() {
+  if (wait_for_background_threads(std::chrono::steady_clock::now() + BACKGROUND_WAIT)) return;
+  log_line(
+      fmt::format("ending with {} background task(s) still running", background_threads_running()));
+  std::cout << std::flush;
+  std::cerr << std::flush;
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 }  // namespace
@@ -62,6 +86,7 @@ int launcher_main(const std::vector<std::string>& args, const WindowRunner& run_
               << '\n'
               << std::flush;
   }
+  end_background_work();
   return 0;
 }
 

@@ -1,15 +1,20 @@
 // Closing the window while an install-side job runs: the pause flag is set
 // and the job runs to its end before the process goes on, so a download
 // stops at its next check and the installed copy is never left half-swapped.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "launcher/gui/work/install_jobs.hpp"
 #include "launcher/install/swap.hpp"
+#include "tarn_shared/protocol/frame.hpp"
+#include "tarn_shared/protocol/record_writer.hpp"
 #include "tests/gui/app_fixture.hpp"
 #include "tests/support/demo_release.hpp"
 #include "tests/support/game_bundle.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/run_process.hpp"
 #include "tests/support/tree_snapshot.hpp"
+#include "tests/support/world_server.hpp"
 
 namespace quell::gui::test {
 namespace {
@@ -94,6 +99,50 @@ TEST_F(CloseTest, NothingRunningMeansNoWait) {
   const auto waited = close(std::move(app));
   EXPECT_LT(waited, 100ms);
   EXPECT_EQ(log_.text().find("waiting for the running job"), std::string::npos);
+}
+
+// A message that fills a whole frame and is slow to decode: variant 3
+// whose list of 32-bit numbers takes every byte left, one value per byte.
+std::vector<std::uint8_t> frame_filling_message() {
+  constexpr std::size_t kOther = 1 + 1 + 1 + 1 + 3 + 1 + 1;  // index, u64, lists, count, lists
+  tarn_shared::protocol::RecordWriter writer;
+  writer.variant_index(3);
+  writer.u64(0);
+  writer.count(0);
+  writer.count(0);
+  const std::size_t values = tarn_shared::protocol::MAX_FRAME - kOther;
+  writer.count(values);
+  for (std::size_t i = 0; i < values; ++i) writer.u32(0);
+  writer.count(0);
+  writer.count(0);
+  return writer.take();
+}
+
+// The launcher itself, in a screenshot run that closes its hidden window on
+// its own about two seconds after it opened, while its world-status loop
+// reads and decodes one whole-frame answer after another.
+TEST(ClosingWhileWorldsAnswer, TheProcessExitsZeroEveryTime) {
+  quell::test::TempDir dir;
+  quell::test::WorldServer world;
+  const auto payload = frame_filling_message();
+  ASSERT_EQ(payload.size(), tarn_shared::protocol::MAX_FRAME);
+  world.reply_payload(payload);
+  std::string worlds;
+  for (int id = 1; id <= 200; ++id)
+    worlds += fmt::format(R"({}{{"id": {}, "name": "W", "host": "{}"}})", id > 1 ? "," : "", id,
+                          world.host());
+  quell::test::write_file(dir / "manifest.json",
+                          R"({"version": "1.0.0", "worlds": [)" + worlds + "]}");
+  quell::test::ProcessOptions options;
+  options.env = {{"HOME", (dir / "home").string()}, {"QUELL_AUTH_URL", std::nullopt}};
+  for (int run = 0; run < 3; ++run) {
+    const auto result = quell::test::run_launcher(
+        {"--manifest", (dir / "manifest.json").string(), "--install-dir", (dir / "root").string(),
+         "--screenshot", (dir / "shot.png").string()},
+        options);
+    EXPECT_EQ(result.status, 0) << "run " << run << ": " << result.err;
+  }
+  EXPECT_GT(world.connections(), 0u);
 }
 
 }  // namespace
