@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -58,6 +60,18 @@ std::expected<void, std::string> replace_file_via(const std::filesystem::path& t
 // refused.
 std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
                                                           std::uint64_t limit);
+
+// Reads a file that the user named (a path on the command line): a regular
+// file as read_regular_file does, or a pipe ("/dev/stdin" fed by a pipe,
+// "<(...)", a named FIFO), read until its writer closes it, but refused as
+// soon as more than `limit` bytes came through it. Any other kind (a
+// device, a socket) is refused without reading. A set `cancel` flag or the
+// `time_limit` ends the wait for a pipe that is still open, within a tenth
+// of a second, with an error.
+std::expected<std::string, std::string> read_named_file(
+    const std::filesystem::path& path, std::uint64_t limit,
+    const std::atomic<bool>* cancel = nullptr,
+    std::chrono::milliseconds time_limit = std::chrono::milliseconds::max());
 
 // Creates `folder` and its missing parents, each with mode 0700 (before the
 // umask): the folders the launcher keeps for one user are that user's
