@@ -101,26 +101,29 @@ TEST_F(CloseTest, NothingRunningMeansNoWait) {
   EXPECT_EQ(log_.text().find("waiting for the running job"), std::string::npos);
 }
 
-// A message that fills a whole frame and is slow to decode: variant 3
-// whose list of 32-bit numbers takes every byte left, one value per byte.
+// A message that fills a whole frame and is slow to decode: variant 19,
+// whose first list holds as many records {text, bool, u16} as fit, each
+// an empty text, false and 0 (the rest of the frame is ignored).
 std::vector<std::uint8_t> frame_filling_message() {
-  constexpr std::size_t kOther = 1 + 1 + 1 + 1 + 3 + 1 + 1;  // index, u64, lists, count, lists
+  constexpr std::size_t kRecords = (tarn_shared::protocol::MAX_FRAME - 5) / 3;
   tarn_shared::protocol::RecordWriter writer;
-  writer.variant_index(3);
-  writer.u64(0);
+  writer.variant_index(19);
+  writer.count(kRecords);
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    writer.text("");
+    writer.boolean(false);
+    writer.u16(0);
+  }
   writer.count(0);
-  writer.count(0);
-  const std::size_t values = tarn_shared::protocol::MAX_FRAME - kOther;
-  writer.count(values);
-  for (std::size_t i = 0; i < values; ++i) writer.u32(0);
-  writer.count(0);
-  writer.count(0);
-  return writer.take();
+  auto payload = writer.take();
+  payload.resize(tarn_shared::protocol::MAX_FRAME);
+  return payload;
 }
 
 // The launcher itself, in a screenshot run that closes its hidden window on
 // its own about two seconds after it opened, while its world-status loop
-// reads and decodes one whole-frame answer after another.
+// reads and decodes one whole-frame answer after another: the process ends
+// with status 0 every time, not with a crash in the decoder.
 TEST(ClosingWhileWorldsAnswer, TheProcessExitsZeroEveryTime) {
   quell::test::TempDir dir;
   quell::test::WorldServer world;
@@ -131,8 +134,11 @@ TEST(ClosingWhileWorldsAnswer, TheProcessExitsZeroEveryTime) {
   for (int id = 1; id <= 200; ++id)
     worlds += fmt::format(R"({}{{"id": {}, "name": "W", "host": "{}"}})", id > 1 ? "," : "", id,
                           world.host());
-  quell::test::write_file(dir / "manifest.json",
-                          R"({"version": "1.0.0", "worlds": [)" + worlds + "]}");
+  const std::string manifest = R"({"version": "1.0.0", "worlds": [)" + worlds + "]}";
+  quell::test::write_file(dir / "manifest.json", manifest);
+  // Cached already, so the loop asks the worlds from the start.
+  fs::create_directories(dir / "root");
+  quell::test::write_file(dir / "root" / "manifest.cache.json", manifest);
   quell::test::ProcessOptions options;
   options.env = {{"HOME", (dir / "home").string()}, {"QUELL_AUTH_URL", std::nullopt}};
   for (int run = 0; run < 3; ++run) {
