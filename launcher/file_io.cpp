@@ -134,8 +134,7 @@ std::expected<void, std::string> wait_for_pipe(int fd, const std::atomic<bool>* 
     if (cancel && cancel->load()) return std::unexpected(std::string("the read was cancelled"));
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-      return std::unexpected(std::string("the pipe was still open when the time ran out"));
+    if (left.count() <= 0) return std::unexpected(std::string("the pipe did not end in time"));
     const int n = ::poll(&waiting, 1, static_cast<int>(std::min(left, PIPE_WAIT_STEP).count()));
     if (n > 0) return {};
     if (n < 0 && errno != EINTR) return std::unexpected(errno_text());

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         NamedCase{"LeftOpenAndCancelled", "{", true, true,
                   std::unexpected(std::string("the read was cancelled"))},
         NamedCase{"LeftOpenPastTheTimeLimit", "{", true, false,
-                  std::unexpected(std::string("the pipe was still open when the time ran out"))}),
+                  std::unexpected(std::string("the pipe did not end in time"))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A regular file reads as read_regular_file reads it; anything but a
