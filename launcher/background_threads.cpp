@@ -1,9 +1,16 @@
 #include "launcher/background_threads.hpp"
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include <fmt/format.h>
+
+#include "launcher/paths.hpp"
 
 namespace quell {
 
@@ -63,6 +70,16 @@ bool wait_for_background_threads(std::chrono::steady_clock::time_point deadline)
   Registry& r = registry();
   std::unique_lock guard(r.lock);
   return r.idle.wait_until(guard, deadline, [&] { return r.running == 0; });
+}
+
+void end_background_threads(std::chrono::milliseconds wait) {
+  if (wait_for_background_threads(std::chrono::steady_clock::now() + wait)) return;
+  log_line(
+      fmt::format("ending with {} background task(s) still running", background_threads_running()));
+  std::cout << std::flush;
+  std::cerr << std::flush;
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 }  // namespace quell

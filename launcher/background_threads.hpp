@@ -4,8 +4,8 @@
 // still runs.
 //
 // Each such thread is started here and counted while it runs; when the
-// window has closed, start-up waits a short while for the count to reach
-// zero before the process ends (startup.cpp).
+// window has closed, start-up gives them a short while to end before the
+// process ends (end_background_threads).
 #pragma once
 
 #include <chrono>
@@ -25,5 +25,13 @@ std::size_t background_threads_running();
 // Waits until no background thread runs, but no later than `deadline`;
 // true when none runs.
 bool wait_for_background_threads(std::chrono::steady_clock::time_point deadline);
+
+// Before the process ends: waits up to `wait` for the background threads.
+// One still at work after that (blocked on a slow server) would run into
+// the exit-time tear-down of static objects and the libraries' state, so
+// the process then ends here at once, with status 0: after the log line
+// "ending with {} background task(s) still running" and flushing standard
+// output and error, without that tear-down.
+void end_background_threads(std::chrono::milliseconds wait);
 
 }  // namespace quell

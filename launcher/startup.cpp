@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
 #include <curl/curl.h>
@@ -35,24 +33,10 @@ void prepare_process() {
 }
 
 // How long the process waits, once the window has closed, for the
-// background threads that are still at work.
-constexpr auto BACKGROUND_WAIT = std::chrono::seconds(2);
-
-// The window's background threads (a world exchange, an account request,
-// a picture fetch) use what the process tears down as it ends: static
-// objects and the libraries' state. The world-status loop has been told to
-// stop and an install-side job has ended; the rest is given a short while.
-// A thread still blocked on a slow server after that would run into the
-// tear-down, so the process then ends here, without it, with status 0.
-void end_background_work() {
-  if (wait_for_background_threads(std::chrono::steady_clock::now() + BACKGROUND_WAIT)) return;
-  log_line(
-      fmt::format("ending with {} background task(s) still running", background_threads_running()));
-  std::cout << std::flush;
-  std::cerr << std::flush;
-  std::fflush(nullptr);
-  std::_Exit(0);
-}
+// background threads that are still at work (the world-status loop has
+// been told to stop, an install-side job has ended; an account request or
+// a picture fetch may still wait on a slow server).
+constexpr std::chrono::milliseconds BACKGROUND_WAIT{2'000};
 
 }  // namespace
 
@@ -86,7 +70,7 @@ int launcher_main(const std::vector<std::string>& args, const WindowRunner& run_
               << '\n'
               << std::flush;
   }
-  end_background_work();
+  end_background_threads(BACKGROUND_WAIT);
   return 0;
 }
 
