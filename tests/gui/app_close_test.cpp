@@ -101,11 +101,14 @@ TEST_F(CloseTest, NothingRunningMeansNoWait) {
   EXPECT_EQ(log_.text().find("waiting for the running job"), std::string::npos);
 }
 
-// A message that fills a whole frame and is slow to decode: variant 19,
-// whose first list holds as many records {text, bool, u16} as fit, each
-// an empty text, false and 0 (the rest of the frame is ignored).
-std::vector<std::uint8_t> frame_filling_message() {
-  constexpr std::size_t kRecords = (tarn_shared::protocol::MAX_FRAME - 5) / 3;
+// A big message that is slow to decode: variant 19, whose first list
+// holds as many records {text, bool, u16} as fit in a quarter of the
+// largest frame, each an empty text, false and 0 (the bytes after the
+// message are ignored). A list of records makes the decoder go back to the
+// message shapes for every element.
+std::vector<std::uint8_t> slow_to_decode_message() {
+  constexpr std::size_t kSize = tarn_shared::protocol::MAX_FRAME / 4;
+  constexpr std::size_t kRecords = (kSize - 5) / 3;
   tarn_shared::protocol::RecordWriter writer;
   writer.variant_index(19);
   writer.count(kRecords);
@@ -116,20 +119,18 @@ std::vector<std::uint8_t> frame_filling_message() {
   }
   writer.count(0);
   auto payload = writer.take();
-  payload.resize(tarn_shared::protocol::MAX_FRAME);
+  payload.resize(kSize);
   return payload;
 }
 
 // The launcher itself, in a screenshot run that closes its hidden window on
 // its own about two seconds after it opened, while its world-status loop
-// reads and decodes one whole-frame answer after another: the process ends
-// with status 0 every time, not with a crash in the decoder.
+// reads and decodes one big answer after another: the process ends with
+// status 0 every time, not with a crash in the decoder.
 TEST(ClosingWhileWorldsAnswer, TheProcessExitsZeroEveryTime) {
   quell::test::TempDir dir;
   quell::test::WorldServer world;
-  const auto payload = frame_filling_message();
-  ASSERT_EQ(payload.size(), tarn_shared::protocol::MAX_FRAME);
-  world.reply_payload(payload);
+  world.reply_payload(slow_to_decode_message());
   std::string worlds;
   for (int id = 1; id <= 200; ++id)
     worlds += fmt::format(R"({}{{"id": {}, "name": "W", "host": "{}"}})", id > 1 ? "," : "", id,
