@@ -1,6 +1,7 @@
 #include "launcher/file_io.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +148,71 @@ FileInput::int_type FileInput::underflow() {
   if (got == 0) return traits_type::eof();
   setg(chunk_.data(), chunk_.data(), chunk_.data() + got);
   return traits_type::to_int_type(*gptr());
+}
+
+namespace {
+
+// How long one wait for a pipe's data lasts before the cancel flag and the
+// time limit are looked at again.
+constexpr std::chrono::milliseconds PIPE_WAIT_STEP{100};
+
+// Waits until the pipe has data or is closed; an error when cancelled or
+// past `deadline`.
+std::expected<void, std::string> wait_for_pipe(int fd, const std::atomic<bool>* cancel,
+                                               std::chrono::steady_clock::time_point deadline) {
+  pollfd waiting{fd, POLLIN, 0};
+  for (;;) {
+    if (cancel && cancel->load()) return std::unexpected(std::string("the read was cancelled"));
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::unexpected(std::string("the pipe did not end in time"));
+    const int n = ::poll(&waiting, 1, static_cast<int>(std::min(left, PIPE_WAIT_STEP).count()));
+    if (n > 0) return {};
+    if (n < 0 && errno != EINTR) return std::unexpected(errno_text());
+  }
+}
+
+std::expected<std::string, std::string> read_pipe(int fd, std::uint64_t limit,
+                                                  const std::atomic<bool>* cancel,
+                                                  std::chrono::milliseconds time_limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto now = Clock::now();
+  const auto room =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+  const auto deadline = time_limit >= room ? Clock::time_point::max() : now + time_limit;
+  std::string bytes;
+  char buffer[64 * 1024];
+  for (;;) {
+    auto ready = wait_for_pipe(fd, cancel, deadline);
+    if (!ready) return std::unexpected(ready.error());
+    // One byte past the limit tells a pipe that holds too much.
+    const std::uint64_t room = limit - std::min<std::uint64_t>(limit, bytes.size()) + 1;
+    const ssize_t n = ::read(fd, buffer, std::min<std::uint64_t>(sizeof buffer, room));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) return std::unexpected(errno_text());
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > limit)
+      return std::unexpected(fmt::format("the pipe holds more than {}", size_text(limit)));
+  }
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> read_named_file(const std::filesystem::path& path,
+                                                        std::uint64_t limit,
+                                                        const std::atomic<bool>* cancel,
+                                                        std::chrono::milliseconds time_limit) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(errno_text());
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return read_regular_file(path, limit);
+  if (!S_ISFIFO(st.st_mode)) return std::unexpected(std::string("not a regular file or a pipe"));
+  // Opened without waiting for a writer, and checked again once open.
+  UniqueFd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!in.valid()) return std::unexpected(errno_text());
+  if (::fstat(in.get(), &st) != 0) return std::unexpected(errno_text());
+  if (!S_ISFIFO(st.st_mode)) return std::unexpected(std::string("not a regular file or a pipe"));
+  return read_pipe(in.get(), limit, cancel, time_limit);
 }
 
 std::error_code create_private_folders(const std::filesystem::path& folder) {

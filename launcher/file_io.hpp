@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -87,6 +89,18 @@ class FileInput : public std::streambuf {
   std::string error_;
   std::array<char, 64 * 1024> chunk_{};
 };
+
+// Reads a file that the user named (a path on the command line): a regular
+// file as read_regular_file does, or a pipe ("/dev/stdin" fed by a pipe,
+// "<(...)", a named FIFO), read until its writer closes it, but refused as
+// soon as more than `limit` bytes came through it. Any other kind (a
+// device, a socket) is refused without reading. A set `cancel` flag or the
+// `time_limit` ends the wait for a pipe that is still open, within a tenth
+// of a second, with an error.
+std::expected<std::string, std::string> read_named_file(
+    const std::filesystem::path& path, std::uint64_t limit,
+    const std::atomic<bool>* cancel = nullptr,
+    std::chrono::milliseconds time_limit = std::chrono::milliseconds::max());
 
 // Creates `folder` and its missing parents, each with mode 0700 (before the
 // umask): the folders the launcher keeps for one user are that user's

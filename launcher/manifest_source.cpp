@@ -20,16 +20,27 @@ std::string system_message(int error) {
   return std::system_category().message(error);
 }
 
-// The whole file as UTF-8 text, or the system's description of the failure.
-// Only a regular file is read, and no more of it than a manifest from the
-// web may hold.
-std::expected<std::string, std::string> read_text_file(std::string_view path) {
-  if (path.find('\0') != path.npos) return std::unexpected(system_message(EINVAL));
-  auto text = read_regular_file(std::string(path), kManifestBodyLimit);
-  if (!text) return std::unexpected(text.error());
-  if (!tarn_shared::valid_utf8(*text))
+std::expected<std::string, std::string> utf8_text(std::expected<std::string, std::string> text) {
+  if (text && !tarn_shared::valid_utf8(*text))
     return std::unexpected(std::string("the file is not valid UTF-8 text"));
   return text;
+}
+
+// The cache as UTF-8 text, or the system's description of the failure. The
+// cache is the launcher's own file: only a regular file is read, and no
+// more of it than a manifest from the web may hold.
+std::expected<std::string, std::string> read_cache_text(const std::filesystem::path& file) {
+  return utf8_text(read_regular_file(file, kManifestBodyLimit));
+}
+
+// The manifest at a path the user gave, as UTF-8 text: a regular file or a
+// pipe (scripts pipe manifests in through "/dev/stdin" or "<(...)"), no
+// more of it than a manifest from the web may hold.
+std::expected<std::string, std::string> read_named_text(std::string_view path,
+                                                        const std::atomic<bool>* cancel,
+                                                        std::chrono::milliseconds time_limit) {
+  if (path.find('\0') != path.npos) return std::unexpected(system_message(EINVAL));
+  return utf8_text(read_named_file(std::string(path), kManifestBodyLimit, cancel, time_limit));
 }
 
 std::expected<std::string, std::string> fetch_over_http(std::string_view source,
@@ -51,10 +62,12 @@ std::expected<std::string, std::string> fetch_over_http(std::string_view source,
   return text;
 }
 
-std::expected<std::string, std::string> read_local(std::string_view source) {
+std::expected<std::string, std::string> read_local(std::string_view source,
+                                                   const std::atomic<bool>* cancel,
+                                                   std::chrono::milliseconds time_limit) {
   std::string_view path = source;
   if (path.starts_with("file://")) path.remove_prefix(7);
-  auto text = read_text_file(path);
+  auto text = read_named_text(path, cancel, time_limit);
   if (!text)
     return std::unexpected(fmt::format("Couldn't read manifest {}: {}", source, text.error()));
   return text;
@@ -85,8 +98,8 @@ std::uint64_t version_piece(std::string_view piece) {
 std::expected<FetchedManifest, std::string> fetch_manifest(std::string_view source,
                                                            const std::atomic<bool>* cancel,
                                                            std::chrono::milliseconds time_limit) {
-  auto text =
-      is_web_address(source) ? fetch_over_http(source, cancel, time_limit) : read_local(source);
+  auto text = is_web_address(source) ? fetch_over_http(source, cancel, time_limit)
+                                     : read_local(source, cancel, time_limit);
   if (!text) return std::unexpected(text.error());
   auto manifest = parse_manifest(*text);
   if (!manifest) return std::unexpected(manifest.error());
@@ -101,7 +114,7 @@ void save_manifest_cache(const std::filesystem::path& install_root, std::string_
 }
 
 std::optional<Manifest> load_manifest_cache(const std::filesystem::path& install_root) {
-  auto text = read_text_file((install_root / "manifest.cache.json").string());
+  auto text = read_cache_text(install_root / "manifest.cache.json");
   if (!text) return std::nullopt;
   auto manifest = parse_manifest(*text);
   if (!manifest) return std::nullopt;

@@ -18,7 +18,7 @@
 
 namespace quell {
 
-// The largest manifest body read over HTTP.
+// The largest manifest body read over HTTP, from a file or from a pipe.
 inline constexpr std::uint64_t kManifestBodyLimit = 4 * 1024 * 1024;
 // The longest a manifest fetch over HTTP may take, connection, redirects
 // and body included. A manifest is a few kilobytes to a few hundred; even
@@ -33,8 +33,10 @@ struct FetchedManifest {
 
 // Reads the manifest from an "http://" or "https://" address, a "file://"
 // address or a plain path (prefixes matched case-sensitively) and parses it.
-// Blocking; a set `cancel` flag ends a download early (with an error), as
-// does `time_limit`. The error is a finished message.
+// A path names a regular file or a pipe (read_named_file), of at most
+// kManifestBodyLimit bytes either way. Blocking; a set `cancel` flag ends a
+// download or the wait for a pipe early (with an error), as does
+// `time_limit`. The error is a finished message.
 std::expected<FetchedManifest, std::string> fetch_manifest(
     std::string_view source, const std::atomic<bool>* cancel = nullptr,
     std::chrono::milliseconds time_limit = kManifestTimeLimit);

@@ -1,6 +1,7 @@
 #include "launcher/startup.hpp"
 
 #include <fmt/format.h>
+#include <chrono>
 #include <csignal>
 #include <iostream>
 
@@ -8,6 +9,7 @@
 #include <openssl/crypto.h>
 
 #include "launcher/actions.hpp"
+#include "launcher/background_threads.hpp"
 #include "launcher/json_record.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/version.hpp"
@@ -29,6 +31,12 @@ void prepare_process() {
   tarn_shared::protocol::ignore_broken_pipe_signal();
   std::signal(SIGXFSZ, SIG_IGN);
 }
+
+// How long the process waits, once the window has closed, for the
+// background threads that are still at work (the world-status loop has
+// been told to stop, an install-side job has ended; an account request or
+// a picture fetch may still wait on a slow server).
+constexpr std::chrono::milliseconds BACKGROUND_WAIT{2'000};
 
 }  // namespace
 
@@ -62,6 +70,7 @@ int launcher_main(const std::vector<std::string>& args, const WindowRunner& run_
               << '\n'
               << std::flush;
   }
+  end_background_threads(BACKGROUND_WAIT);
   return 0;
 }
 

@@ -21,10 +21,10 @@ http::Config auth_config() {
   return http::with_user_agent(config);
 }
 
-std::string failure_message(const json::Value& answer, std::uint16_t status) {
+// The service's own "error" text, whole, or the fixed message for the status.
+std::string failure_text(const json::Value& answer, std::uint16_t status) {
   if (const auto* error = answer_member(answer, "error"))
-    if (const auto* text = std::get_if<std::string>(&error->data))
-      return tarn_shared::cut_text(*text, MAX_AUTH_MESSAGE);
+    if (const auto* text = std::get_if<std::string>(&error->data)) return *text;
   if (status == 429) return "Too many attempts. Please wait a minute and try again.";
   if (status == 502 || status == 503 || status == 504)
     return "The login server is restarting. Please try again in a minute.";
@@ -72,9 +72,11 @@ std::expected<json::Value, AuthError> AuthClient::post_json(std::string_view pat
   json::Value answer = json::parse(answer_body).value_or(json::Value{json::Null{}});
   if (status == 200) return answer;
 
-  std::string message = failure_message(answer, status);
-  log_line(fmt::format("auth {}: {} {}", path, status, message));
-  return std::unexpected(AuthError{std::move(message), status});
+  // The log keeps what the shown message leaves out of a long text.
+  const std::string error = failure_text(answer, status);
+  log_line(fmt::format("auth {}: {} {}", path, status,
+                       tarn_shared::cut_text(error, MAX_AUTH_LOGGED_MESSAGE)));
+  return std::unexpected(AuthError{tarn_shared::cut_text(error, MAX_AUTH_MESSAGE), status});
 }
 
 std::expected<Summary, AuthError> AuthClient::fetch_account(std::string_view token) {

@@ -29,10 +29,14 @@ inline constexpr std::uint64_t MAX_AUTH_ANSWER = 10 * 1024 * 1024;
 // The longest "error" text of the service kept as a message, in
 // characters; a longer one is cut, ending in "…". The message is shown in
 // two rows at most (one on the status line, two in the sign-in screen's
-// error line) and logged: 200 is about twice what two rows hold, so their
-// own cut still decides what is seen, and a line never grows with what a
-// server sent.
+// error line): 200 is about twice what two rows hold, so their own cut
+// still decides what is seen.
 inline constexpr std::size_t MAX_AUTH_MESSAGE = 200;
+// The longest "error" text written to the log, in characters, cut the same
+// way: a long explanation that the status line can't show is kept there
+// whole, while an answer of up to MAX_AUTH_ANSWER can't make one line of
+// more than this.
+inline constexpr std::size_t MAX_AUTH_LOGGED_MESSAGE = 1024 * 1024;
 
 inline constexpr std::string_view AUTH_UNREACHABLE =
     "Couldn't reach the Quellmoor login server. Check your internet connection and try again.";
@@ -62,7 +66,8 @@ class AuthClient {
   // POSTs the compact JSON of `body` (keys in byte order) to "{base}/{path}".
   // Status 200 answers the body's JSON value (null when it is not JSON);
   // anything else fails with the service's "error" text (cut to
-  // MAX_AUTH_MESSAGE characters) or a fixed message.
+  // MAX_AUTH_MESSAGE characters; the log line "auth {path}: {status} {text}"
+  // has it up to MAX_AUTH_LOGGED_MESSAGE) or a fixed message.
   std::expected<json::Value, AuthError> post_json(std::string_view path,
                                                   const nlohmann::json& body);
 

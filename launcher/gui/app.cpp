@@ -58,6 +58,10 @@ App::App(std::string source, std::shared_ptr<Repainter> repainter)
       images{manifest_source, image_cache_dir(), repainter, {}, std::make_shared<ImageInbox>()},
       ctx(std::move(repainter)) {}
 
+App::~App() {
+  world_loop_stop->request();
+}
+
 fs::path install_root_of(const LaunchOptions& options) {
   return fs::path(choose_install_root(options.install_dir, options.settings));
 }
@@ -101,7 +105,7 @@ JobInputs job_inputs(const App& app) {
 
 void start_background_work(App& app) {
   start_check_job(job_inputs(app));
-  if (!app.shot_state) start_world_status_loop(app.shared, app.ctx);
+  if (!app.shot_state) start_world_status_loop(app.shared, app.ctx, app.world_loop_stop);
 }
 
 std::unique_ptr<AppWindow> create_app(LaunchOptions options, ui::Ui& ui) {

@@ -29,6 +29,7 @@
 #include "launcher/gui/work/repaint.hpp"
 #include "launcher/gui/screenshots.hpp"
 #include "launcher/gui/work/shared_state.hpp"
+#include "launcher/gui/work/stop_signal.hpp"
 #include "launcher/gui/work/world_facts.hpp"
 #include "launcher/gui/pages/sign_in_form.hpp"
 #include "launcher/gui/toolkit/textures.hpp"
@@ -73,6 +74,8 @@ struct App {
   std::optional<ShotCapture> shot;        // only with --screenshot
   std::optional<std::string> shot_state;  // --shot-state, kept unchanged
   std::shared_ptr<Repainter> ctx;         // repaint requests, from any thread
+  // Set when the App goes: the world-status loop ends with the window.
+  std::shared_ptr<StopSignal> world_loop_stop = std::make_shared<StopSignal>();
   std::optional<std::size_t> open_article;
   Page page = Page::Home;
   bool settings_open = false;
@@ -87,6 +90,9 @@ struct App {
   PretendedWorlds pretended_worlds;        // the made-up statuses of a pretended state
 
   App(std::string manifest_source, std::shared_ptr<Repainter> repainter);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 };
 
 // The install root: the --install-dir value unchanged, else the settings'

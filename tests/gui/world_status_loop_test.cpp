@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -202,6 +203,59 @@ TEST_F(WorldLoop, ADrippingWorldCostsEachPassAtMostItsDeadline) {
   EXPECT_TRUE(is_online(worlds.at(3), 33, 300));
   EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(pauses.size(), 300ms));
 }
+
+// What the loop is doing when the window closes and sets its stop signal.
+struct StopCase {
+  const char* name;
+  void (*behave)(WorldServer&);
+  bool pass_done;  // stopped in the pause after a whole pass
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WorldLoopStop : public WorldLoop, public ::testing::WithParamInterface<StopCase> {};
+
+// The loop ends soon after its stop signal is set, whatever it waits for:
+// not after the 30 s pause, nor after the exchange's time-outs (10 s each
+// here), and a pass cut short leaves the map as it was.
+TEST_P(WorldLoopStop, EndsSoonAfterTheStopRequest) {
+  const StopCase& c = GetParam();
+  WorldServer world(5, 100);
+  c.behave(world);
+  shared->lock()->manifest = manifest_of({entry(1, world.host())});
+  WorldLoopOptions options;
+  options.ping = {10s, 10s};
+  options.stop = std::make_shared<StopSignal>();
+  std::atomic<bool> ended{false};
+  std::thread loop([&] {
+    world_status_loop(shared, repainter, options);
+    ended = true;
+  });
+  while (world.connections() == 0) std::this_thread::sleep_for(1ms);
+  if (c.pass_done)
+    while (repainter->count() == 0) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(200ms);  // into the wait
+  ASSERT_FALSE(ended);
+  const auto until = std::chrono::steady_clock::now() + 2s;
+  options.stop->request();
+  while (!ended && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(ended) << "still running 2 s after the stop request";
+  const auto worlds = shared->lock()->worlds;
+  EXPECT_EQ(worlds.size(), c.pass_done ? 1u : 0u);
+  EXPECT_EQ(repainter->count(), c.pass_done ? 1u : 0u);
+  shared.reset();  // a loop that missed the request ends at its next pass
+  loop.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorldLoopStop,
+    ::testing::Values(StopCase{"InThePauseAfterAPass", [](WorldServer&) {}, true},
+                      StopCase{"WhileAWorldIsSilent", [](WorldServer& w) { w.silent(); }, false},
+                      StopCase{"WhileAWorldDripsItsAnswer", [](WorldServer& w) { w.drip(20ms); },
+                               false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WorldLoop, EndsAtOnceWhenTheStateIsAlreadyGone) {
   std::weak_ptr<SharedCell> weak = shared;

@@ -76,6 +76,37 @@ TEST_F(Actions, HeadlessUpdateInstallsAndThenFindsItUpToDate) {
                         root.string(), release.manifest_url(), game().string()));
 }
 
+// Scripts pipe the manifest in: it is read to the end of the pipe, up to
+// the 4 MiB a manifest may hold, and refused past that.
+TEST_F(Actions, AManifestPipedInIsReadUpToItsLimit) {
+  release.edit_manifest([&](nlohmann::json& m) {
+    m["platforms"]["macos-universal"]["url"] = release.package_url();  // not beside the pipe
+  });
+  const std::string text = release.manifest_text();
+  test::ProcessOptions options;
+  options.env["HOME"] = home.path().string();
+  const auto piped = [&](std::string input) {
+    options.input = std::move(input);
+    return test::run_launcher(
+        {"--headless-update", "--manifest", "/dev/stdin", "--install-dir", root.string()}, options);
+  };
+
+  // Padded with white space to the last byte allowed.
+  const auto installed = piped(text + std::string(4 * 1024 * 1024 - text.size(), ' '));
+  EXPECT_EQ(installed.status, 0) << installed.err;
+  EXPECT_NE(installed.out.find("Fetching manifest /dev/stdin\nLatest version 1.0.0"),
+            std::string::npos)
+      << installed.out;
+  EXPECT_TRUE(installed.out.ends_with(
+      fmt::format("OK: version 1.0.0 installed in {} (4 files)\n", game().string())))
+      << installed.out;
+
+  const auto refused = piped(text + std::string(4 * 1024 * 1024 + 1 - text.size(), ' '));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "error: Couldn't read manifest /dev/stdin: the pipe holds more than 4 MiB\n");
+}
+
 TEST_F(Actions, ATooOldLauncherInstallsNothingAndWritesNoCache) {
   release.edit_manifest([](nlohmann::json& m) { m["min_launcher"] = "9.0"; });
   auto bare = run("--headless-update");

@@ -322,7 +322,7 @@ struct ErrorTextCase {
   const char* name;
   std::string error;    // the service's "error" text
   std::string message;  // as shown
-  std::string logged;   // as the log line shows it
+  std::string logged;   // as the log line shows it (kTenMebibytes: cut to a mebibyte)
 };
 
 void PrintTo(const ErrorTextCase& c, std::ostream* os) {
@@ -334,11 +334,12 @@ constexpr const char* kTenMebibytes = "<ten mebibytes of x>";
 
 class ServiceErrorText : public WithLog, public ::testing::WithParamInterface<ErrorTextCase> {};
 
-// The service's "error" text is cut before it is shown or logged: ten
-// mebibytes of it are one short message and one short log line. The
-// bidirectional controls of a short one are escaped in the log line, so a
-// log viewer can't be made to show it reordered.
-TEST_P(ServiceErrorText, IsCutBeforeItIsShownOrLogged) {
+// The service's "error" text is cut to a short message before it is shown,
+// while the log line keeps a long explanation whole: ten mebibytes of it
+// are one short message and one log line of a mebibyte. The bidirectional
+// controls of a short one are escaped in the log line, so a log viewer
+// can't be made to show it reordered.
+TEST_P(ServiceErrorText, IsCutBeforeItIsShownAndLoggedWhole) {
   const ErrorTextCase& c = GetParam();
   HttpServer server;
   // Ten mebibytes less a few bytes: the whole answer is within what is read.
@@ -350,10 +351,13 @@ TEST_P(ServiceErrorText, IsCutBeforeItIsShownOrLogged) {
   auto answer = client.post_json("signin", {{"email", "e"}, {"password", "p"}});
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), (AuthError{c.message, 400}));
+  const std::string logged = c.logged == kTenMebibytes
+                                 ? std::string(MAX_AUTH_LOGGED_MESSAGE - 1, 'x') + "\u2026"
+                                 : c.logged;
   const std::string text = log();
-  EXPECT_NE(text.find(fmt::format("] auth signin: 400 {}\n", c.logged)), std::string::npos)
+  EXPECT_NE(text.find(fmt::format("] auth signin: 400 {}\n", logged)), std::string::npos)
       << text.substr(0, 400);
-  EXPECT_LT(text.size(), 1'000u);
+  EXPECT_LT(text.size(), logged.size() + 1'000);
 }
 
 std::string repeated(std::string_view unit, std::size_t times) {
@@ -366,9 +370,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ServiceErrorText,
     ::testing::Values(
         ErrorTextCase{"TenMebibytes", kTenMebibytes, std::string(199, 'x') + "\u2026",
-                      std::string(199, 'x') + "\u2026"},
+                      kTenMebibytes},
+        ErrorTextCase{"AnExplanationAfterTwoHundredKibibytes",
+                      std::string(200 * 1024, '.') + " Your account is locked.",
+                      std::string(199, '.') + "\u2026",
+                      std::string(200 * 1024, '.') + " Your account is locked."},
         ErrorTextCase{"TwoHundredAndOneAccented", repeated("\u00e9", 201),
-                      repeated("\u00e9", 199) + "\u2026", repeated("\u00e9", 199) + "\u2026"},
+                      repeated("\u00e9", 199) + "\u2026", repeated("\u00e9", 201)},
         ErrorTextCase{"TwoHundredKeptWhole", std::string(200, 'x'), std::string(200, 'x'),
                       std::string(200, 'x')},
         ErrorTextCase{"BidirectionalControls",

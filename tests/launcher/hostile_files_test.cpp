@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include "launcher/accounts/account_book.hpp"
 #include "launcher/accounts/credential_store.hpp"
@@ -86,12 +87,13 @@ TEST_F(HostileFiles, EachReaderTakesThemAsMissingOrDamaged) {
   }
 }
 
-// A manifest named on the command line is read the same way, within the
-// size a manifest from the web may have.
-TEST_F(HostileFiles, ALocalManifestMustBeARegularFileOfAtMost4MiB) {
+// A manifest named on the command line is a regular file or a pipe, within
+// the size a manifest from the web may have; a device is refused, and a
+// FIFO that nobody writes to ends the read at the time limit.
+TEST_F(HostileFiles, ALocalManifestMustBeARegularFileOrAPipeOfAtMost4MiB) {
   const std::pair<const char*, const char*> reasons[] = {
-      {"Fifo", "not a regular file"},
-      {"LinkToDevZero", "not a regular file"},
+      {"Fifo", "the pipe did not end in time"},
+      {"LinkToDevZero", "not a regular file or a pipe"},
       {"SparseHugeFile", "the file is larger than 4 MiB"},
   };
   for (const auto& hostile : test::hostile_files()) {
@@ -100,7 +102,7 @@ TEST_F(HostileFiles, ALocalManifestMustBeARegularFileOfAtMost4MiB) {
     std::string reason;
     for (const auto& [name, text] : reasons)
       if (hostile.name == name) reason = text;
-    EXPECT_EQ(fetch_manifest(file.string()).error(),
+    EXPECT_EQ(fetch_manifest(file.string(), nullptr, std::chrono::milliseconds(300)).error(),
               fmt::format("Couldn't read manifest {}: {}", file.string(), reason));
   }
 }

@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <thread>
 
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
@@ -35,6 +38,19 @@ std::vector<std::string> build_environment(const ProcessOptions& options) {
   std::vector<std::string> out;
   for (const auto& [name, value] : vars) out.push_back(name + "=" + value);
   return out;
+}
+
+// Writes `input` to the pipe's end `fd` and closes it; stops early when the
+// reader has gone.
+void feed(int fd, std::string input) {
+  std::string_view left = input;
+  while (!left.empty()) {
+    const ssize_t n = ::write(fd, left.data(), left.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    left.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
 }
 
 }  // namespace
@@ -67,8 +83,14 @@ std::string own_executable() {
 }
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
-  int out_pipe[2], err_pipe[2];
+  int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
   if (!cloexec_pipe(out_pipe) || !cloexec_pipe(err_pipe)) return {};
+  if (options.input) {
+    if (!cloexec_pipe(in_pipe)) return {};
+    // A program that stops reading early must not end the test with the
+    // broken-pipe signal.
+    ::signal(SIGPIPE, SIG_IGN);
+  }
   std::vector<std::string> env = build_environment(options);
   std::vector<char*> envp, args;
   for (auto& e : env) envp.push_back(e.data());
@@ -81,14 +103,23 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   if (pid == 0) {
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd >= 0) dup2(null_fd, 0);
+    if (options.input) {
+      dup2(in_pipe[0], 0);
+    } else {
+      int null_fd = open("/dev/null", O_RDONLY);
+      if (null_fd >= 0) dup2(null_fd, 0);
+    }
     if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) _exit(127);
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  std::thread feeder;
+  if (options.input) {
+    close(in_pipe[0]);
+    feeder = std::thread(feed, in_pipe[1], *options.input);
+  }
 
   ProcessResult result;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
@@ -120,6 +151,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     if (f.fd >= 0) close(f.fd);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (feeder.joinable()) feeder.join();
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

@@ -20,6 +20,9 @@ struct ProcessOptions {
   std::map<std::string, std::optional<std::string>> env;
   std::string working_dir;
   int timeout_seconds = 60;
+  // What the program reads on its standard input, through a pipe that is
+  // closed after it; none: standard input is the null device.
+  std::optional<std::string> input;
 };
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <system_error>
-#include <thread>
 
+#include "launcher/background_threads.hpp"
 #include "launcher/paths.hpp"
 #include "launcher/platform/desktop.hpp"
 #include "launcher/version.hpp"
@@ -28,13 +28,13 @@ std::expected<LaunchGrant, AuthError> read_grant(const json::Value& answer) {
   return grant;
 }
 
-// Runs `job` on a detached thread. When the system can't make one,
+// Runs `job` on a background thread. When the system can't make one,
 // `on_failure` runs instead: a job with a reply answers its failure, so the
 // window never waits for an answer that can't come.
 template <class Job, class OnFailure>
 void detach_job(Job&& job, OnFailure&& on_failure) {
   try {
-    std::thread(std::forward<Job>(job)).detach();
+    start_background_thread(std::forward<Job>(job));
   } catch (const std::system_error& error) {
     log_line(fmt::format("account job not started: {}", error.what()));
     on_failure();

@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "launcher/background_threads.hpp"
 #include "launcher/file_io.hpp"
 #include "launcher/gui/work/picture_budget.hpp"
 #include "launcher/http.hpp"
@@ -253,8 +254,11 @@ ImageSlot image_get_or_fetch(ImageCache& cache, std::string_view reference) {
   if (key.empty()) return {ImageSlot::State::Failed, {}};
   if (const auto it = cache.slots.find(key); it != cache.slots.end()) return it->second;
   try {
-    std::thread(fetch_image, cache.base, cache.cache_folder, key, cache.inbox, cache.repainter)
-        .detach();
+    start_background_thread([base = cache.base, folder = cache.cache_folder, key,
+                             inbox = cache.inbox, repainter = cache.repainter]() mutable {
+      fetch_image(std::move(base), std::move(folder), std::move(key), std::move(inbox),
+                  std::move(repainter));
+    });
   } catch (const std::system_error&) {
     // No thread to be had: the picture is unavailable for this run.
     log_line(fmt::format("image unavailable: {}", key));

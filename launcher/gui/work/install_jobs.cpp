@@ -2,11 +2,11 @@
 
 #include <exception>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "launcher/background_threads.hpp"
 #include "launcher/install/download.hpp"
 #include "launcher/install/swap.hpp"
 #include "launcher/install/verify.hpp"
@@ -34,13 +34,13 @@ void run_to_end(SharedCell& shared, Repainter& repainter, Body&& body) {
 }
 
 // The common start: claim the slot, clear the pause flag, run `job` on a
-// detached thread. Nothing happens when a job runs already.
+// background thread. Nothing happens when a job runs already.
 template <class Job>
 void start_guarded(const JobInputs& inputs, Job&& job) {
   if (!claim_job_slot(*inputs.shared)) return;
   inputs.pause->store(false);
   try {
-    std::thread(std::forward<Job>(job)).detach();
+    start_background_thread(std::forward<Job>(job));
   } catch (const std::system_error& failure) {
     finish_job(*inputs.shared, *inputs.repainter,
                std::unexpected(fmt::format("The job failed: {}", failure.what())));

@@ -71,16 +71,28 @@ UniqueFd open_stream_socket(int family) {
 #endif
 }
 
+bool stop_requested(const StopSignal* stop) {
+  return stop && stop->requested();
+}
+
+// The longest single wait: a whole step, or a short one when a stop request
+// must be noticed soon.
+std::chrono::milliseconds wait_step(std::chrono::milliseconds step, const StopSignal* stop) {
+  return stop ? std::min(step, PING_STOP_CHECK) : step;
+}
+
 // Waits until the non-blocking connect finishes, at most `limit`.
-bool finish_connect(int fd, std::chrono::milliseconds limit) {
+bool finish_connect(int fd, std::chrono::milliseconds limit, const StopSignal* stop) {
   const auto deadline = Clock::now() + limit;
   pollfd waiting{fd, POLLOUT, 0};
   for (;;) {
+    if (stop_requested(stop)) return false;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
-    const int n = ::poll(&waiting, 1, static_cast<int>(left.count()));
+    const int n = ::poll(&waiting, 1, static_cast<int>(wait_step(left, stop).count()));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n == 0) continue;
+    if (n < 0) return false;
     int error = 0;
     socklen_t length = sizeof error;
     return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
@@ -88,11 +100,12 @@ bool finish_connect(int fd, std::chrono::milliseconds limit) {
 }
 
 // A connected, blocking socket, or nothing.
-UniqueFd connect_to(const addrinfo& address, std::chrono::milliseconds limit) {
+UniqueFd connect_to(const addrinfo& address, std::chrono::milliseconds limit,
+                    const StopSignal* stop) {
   UniqueFd fd = open_stream_socket(address.ai_family);
   if (!fd.valid()) return UniqueFd();
   if (::connect(fd.get(), address.ai_addr, address.ai_addrlen) != 0) {
-    if (errno != EINPROGRESS || !finish_connect(fd.get(), limit)) return UniqueFd();
+    if (errno != EINPROGRESS || !finish_connect(fd.get(), limit, stop)) return UniqueFd();
   }
   if (!set_blocking(fd.get(), true)) return UniqueFd();
   return fd;
@@ -120,31 +133,42 @@ std::chrono::milliseconds left_of(Clock::time_point deadline, std::chrono::milli
 }
 
 // Reads from the socket with each read waiting at most the read time-out
-// and never past the exchange's deadline.
-protocol::ReadSome deadline_reader(int fd, Clock::time_point deadline,
-                                   std::chrono::milliseconds io) {
-  return [fd, deadline, io, read_some = protocol::socket_reader(fd)](
+// and never past the exchange's deadline; a stop request ends a read
+// within PING_STOP_CHECK.
+protocol::ReadSome deadline_reader(int fd, Clock::time_point deadline, std::chrono::milliseconds io,
+                                   const StopSignal* stop) {
+  return [fd, deadline, io, stop, read_some = protocol::socket_reader(fd)](
              std::span<std::uint8_t> bytes) -> protocol::IoResult<std::size_t> {
-    const auto left = left_of(deadline, io);
-    if (left.count() == 0)
-      return std::unexpected(protocol::IoError{protocol::IoError::Kind::TimedOut, ETIMEDOUT,
-                                               "the exchange outlasted its deadline"});
-    const timeval value = timeout_value(left);
-    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
-    return read_some(bytes);
+    const auto until = std::min(deadline, Clock::now() + io);
+    for (;;) {
+      if (stop_requested(stop))
+        return std::unexpected(protocol::IoError{protocol::IoError::Kind::Os, ECANCELED,
+                                                 "the exchange was asked to stop"});
+      const auto left = left_of(until, wait_step(io, stop));
+      if (left.count() == 0)
+        return std::unexpected(protocol::IoError{protocol::IoError::Kind::TimedOut, ETIMEDOUT,
+                                                 "the exchange outlasted its deadline"});
+      const timeval value = timeout_value(left);
+      (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
+      auto got = read_some(bytes);
+      if (got || got.error().kind != protocol::IoError::Kind::TimedOut) return got;
+    }
   };
 }
 
 // The Pong of one exchange on a connected socket, or nothing.
 std::optional<protocol::ServerMessage::Pong> exchange(int fd, Clock::time_point deadline,
-                                                      std::chrono::milliseconds io) {
+                                                      std::chrono::milliseconds io,
+                                                      const StopSignal* stop) {
   // The request goes out on a second handle of the same socket.
   UniqueFd writer(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
   if (!writer.valid()) return std::nullopt;
   set_io_timeouts(fd, left_of(deadline, io));
   if (!protocol::write_frame(writer.get(), protocol::ClientMessage::Ping)) return std::nullopt;
-  const auto payload = protocol::read_frame(deadline_reader(fd, deadline, io));
-  if (!payload) return std::nullopt;
+  const auto payload = protocol::read_frame(deadline_reader(fd, deadline, io, stop));
+  // A stopped loop drops its results: a whole frame is not decoded for
+  // nothing.
+  if (!payload || stop_requested(stop)) return std::nullopt;
   const auto message = protocol::decode_server_message(*payload);
   if (!message) return std::nullopt;
   return message->pong();
@@ -152,15 +176,16 @@ std::optional<protocol::ServerMessage::Pong> exchange(int fd, Clock::time_point 
 
 }  // namespace
 
-WorldStatus ping_world(const WorldEntry& world, const PingTimeouts& timeouts) {
+WorldStatus ping_world(const WorldEntry& world, const PingTimeouts& timeouts,
+                       const StopSignal* stop) {
   if (!valid_world_host(world.host)) return {WorldStatus::Offline{}};
   const AddrInfo address = resolve(world_address(world.host));
   if (!address) return {WorldStatus::Offline{}};
   const auto started = Clock::now();
   const auto deadline = started + timeouts.whole();
-  const UniqueFd socket = connect_to(*address, timeouts.connect);
+  const UniqueFd socket = connect_to(*address, timeouts.connect, stop);
   if (!socket.valid()) return {WorldStatus::Offline{}};
-  const auto pong = exchange(socket.get(), deadline, timeouts.io);
+  const auto pong = exchange(socket.get(), deadline, timeouts.io, stop);
   if (!pong) return {WorldStatus::Offline{}};
   return {WorldStatus::Online{pong->players, pong->capacity, ping_ms(Clock::now() - started)}};
 }

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "launcher/background_threads.hpp"
+
 namespace quell::gui {
 
 namespace {
@@ -47,19 +49,29 @@ bool merge(const std::weak_ptr<SharedCell>& weak, const std::vector<Result>& res
 
 void world_status_loop(std::weak_ptr<SharedCell> shared, std::shared_ptr<Repainter> repainter,
                        WorldLoopOptions options) {
-  if (!options.sleep)
-    options.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+  const StopSignal* stop = options.stop.get();
+  if (!options.sleep) {
+    options.sleep = [stop = options.stop](std::chrono::milliseconds pause) {
+      if (stop)
+        (void)stop->sleep_for(pause);
+      else
+        std::this_thread::sleep_for(pause);
+    };
+  }
+  const auto stopped = [stop] { return stop && stop->requested(); };
   try {
-    for (;;) {
+    while (!stopped()) {
       const auto manifest = held_manifest(shared);
       if (!manifest) return;
-      static const std::vector<WorldEntry> kNoWorlds;
-      const std::vector<WorldEntry>& worlds = *manifest ? (*manifest)->worlds : kNoWorlds;
+      const std::vector<WorldEntry> no_worlds;
+      const std::vector<WorldEntry>& worlds = *manifest ? (*manifest)->worlds : no_worlds;
       std::vector<Result> results;
       results.reserve(worlds.size());
-      for (const WorldEntry& world : worlds)
-        results.emplace_back(world.id, ping_world(world, options.ping));
-      if (!merge(shared, results)) return;
+      for (const WorldEntry& world : worlds) {
+        if (stopped()) return;
+        results.emplace_back(world.id, ping_world(world, options.ping, stop));
+      }
+      if (stopped() || !merge(shared, results)) return;
       repainter->request_repaint();
       options.sleep(worlds.empty() ? options.idle_pause : options.pass_pause);
     }
@@ -69,11 +81,15 @@ void world_status_loop(std::weak_ptr<SharedCell> shared, std::shared_ptr<Repaint
   }
 }
 
-void start_world_status_loop(std::weak_ptr<SharedCell> shared,
-                             std::shared_ptr<Repainter> repainter) {
+void start_world_status_loop(std::weak_ptr<SharedCell> shared, std::shared_ptr<Repainter> repainter,
+                             std::shared_ptr<StopSignal> stop) {
+  WorldLoopOptions options;
+  options.stop = std::move(stop);
   try {
-    std::thread(world_status_loop, std::move(shared), std::move(repainter), WorldLoopOptions{})
-        .detach();
+    start_background_thread([shared = std::move(shared), repainter = std::move(repainter),
+                             options = std::move(options)]() mutable {
+      world_status_loop(std::move(shared), std::move(repainter), std::move(options));
+    });
   } catch (const std::system_error&) {
     // No thread to be had: the worlds stay unknown (shown as checking).
   }

@@ -168,8 +168,10 @@ std::optional<ServerMessage::Pong> ServerMessage::pong() const {
   return Pong{static_cast<std::uint32_t>(*players), static_cast<std::uint32_t>(*capacity), *flag};
 }
 
+// Never destroyed: a decode on another thread may still walk the shapes
+// while the process ends.
 const Shape& server_message_shape() {
-  static const ShapeRef shape = build_server_message();
+  static const ShapeRef& shape = *new const ShapeRef(build_server_message());
   return *shape;
 }
 

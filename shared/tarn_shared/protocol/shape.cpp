@@ -8,7 +8,9 @@
 namespace tarn_shared::protocol {
 
 const std::vector<ShapeRef>& Shape::variant_fields(std::uint32_t index) const {
-  static const std::vector<ShapeRef> none;
+  // Never destroyed: a decode on another thread may still ask for it while
+  // the process ends.
+  static const auto& none = *new const std::vector<ShapeRef>;
   for (const auto& variant : variants)
     if (variant.index == index) return variant.fields;
   return none;
