@@ -22,6 +22,18 @@ ImageSlot slot_for(const FetchedImage& image, ui::Textures& textures) {
   return {ImageSlot::State::Ready, std::move(*texture)};
 }
 
+// Releases the pictures beyond the budget that were not drawn lately: their
+// textures are freed and their slots removed.
+void release_unseen(ImageCache& cache, ui::Textures& textures) {
+  for (std::string& key : cache.shown.over_budget()) {
+    const auto it = cache.slots.find(key);
+    if (it == cache.slots.end()) continue;
+    textures.release(it->second.texture);
+    cache.slots.erase(it);
+    cache.released.insert(std::move(key));
+  }
+}
+
 }  // namespace
 
 void ImageInbox::push(FetchedImage image) {
@@ -34,13 +46,29 @@ std::vector<FetchedImage> ImageInbox::take() {
   return std::exchange(items_, {});
 }
 
+std::uint64_t texture_bytes(int width, int height) {
+  const std::uint64_t base = std::uint64_t(std::max(width, 0)) * std::uint64_t(std::max(height, 0)) * 4;
+  return base + base / 3;  // the mipmaps take a third more
+}
+
 void drain_image_inbox(ImageCache& cache, ui::Textures& textures) {
+  cache.shown.next_frame();
+  // One picture after the other: each one's pixels are freed once it is a
+  // texture, and room is made before the next.
   for (FetchedImage& image : cache.inbox->take()) {
     ImageSlot slot = slot_for(image, textures);
-    ImageSlot& stored = cache.slots[std::move(image.key)];
-    if (stored.state == ImageSlot::State::Ready) textures.release(stored.texture);
+    image.picture.reset();
+    ImageSlot& stored = cache.slots[image.key];
+    if (stored.state == ImageSlot::State::Ready) {
+      textures.release(stored.texture);
+      cache.shown.forget(image.key);
+    }
+    if (slot.state == ImageSlot::State::Ready)
+      cache.shown.hold(image.key, texture_bytes(slot.texture.width, slot.texture.height));
     stored = std::move(slot);
+    release_unseen(cache, textures);
   }
+  release_unseen(cache, textures);
 }
 
 bool any_image_loading(const ImageCache& cache) {
@@ -52,6 +80,8 @@ bool any_image_loading(const ImageCache& cache) {
 void release_images(ImageCache& cache, ui::Textures& textures) {
   for (auto& [key, slot] : cache.slots) textures.release(slot.texture);
   cache.slots.clear();
+  cache.shown.clear();
+  cache.released.clear();
 }
 
 }  // namespace quell::gui
