@@ -140,8 +140,9 @@ class ShownPictureCache : public ::testing::Test {
   quell::test::TempDir temp_;
   quell::test::ScopedLog log_{temp_.path()};
   quell::test::HttpServer server_;
-  ImageCache cache_ = make_image_cache(server_.url("/manifest.json"), temp_ / "images",
-                                       std::make_shared<quell::test::CountingRepainter>());
+  std::shared_ptr<quell::test::CountingRepainter> repainter_ =
+      std::make_shared<quell::test::CountingRepainter>();
+  ImageCache cache_ = make_image_cache(server_.url("/manifest.json"), temp_ / "images", repainter_);
   std::size_t before_ = 0;
 };
 
@@ -186,6 +187,32 @@ TEST_F(ShownPictureCache, WhatIsInViewStaysEvenBeyondTheBudget) {
   EXPECT_FALSE(cache_.slots.contains(key(0)));
   EXPECT_FALSE(cache_.slots.contains(key(1)));
   EXPECT_TRUE(cache_.slots.contains(key(2)));
+}
+
+// A picture that arrives after it left the view, when the budget has no
+// room for it, is not made a texture only to be released: it is released
+// at once, and read from the disk when it is drawn again.
+TEST_F(ShownPictureCache, APictureThatArrivesOutOfViewWithNoRoomIsReleased) {
+  quell::test::Reply slow;
+  slow.content_type = "image/png";
+  slow.body = quell::test::png_picture(kSide, kSide);
+  slow.head_delay = 500ms;
+  server_.reply(path(5), slow);
+  show(view(0, 3));
+  ASSERT_EQ(textures_held(), 3u);
+  const std::size_t repaints = repainter_->count();
+  // Drawn in one frame, out of view from the next on, before it arrives.
+  EXPECT_EQ(frame({key(0), key(1), key(2), key(5)}).at(key(5)), ImageSlot::State::Loading);
+  frame(view(0, 3));
+  ASSERT_EQ(cache_.slots.at(key(5)).state, ImageSlot::State::Loading) << "arrived too early";
+  ASSERT_TRUE(repainter_->wait_for(repaints + 1)) << "the fetch of " << key(5);
+  frame(view(0, 3));
+  EXPECT_EQ(textures_held(), 3u);
+  EXPECT_FALSE(cache_.slots.contains(key(5)));
+
+  EXPECT_EQ(frame({key(5)}).at(key(5)), ImageSlot::State::Loading);
+  show({key(5)});
+  EXPECT_EQ(server_.count(path(5)), 1u);
 }
 
 }  // namespace

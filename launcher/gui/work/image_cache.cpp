@@ -22,16 +22,29 @@ ImageSlot slot_for(const FetchedImage& image, ui::Textures& textures) {
   return {ImageSlot::State::Ready, std::move(*texture)};
 }
 
-// Releases the pictures beyond the budget that were not drawn lately: their
-// textures are freed and their slots removed.
+// The slot is removed and the key remembered: drawn again, its picture is
+// read again from the disk.
+void release(ImageCache& cache, std::string key) {
+  cache.slots.erase(key);
+  cache.released.insert(std::move(key));
+}
+
+// Releases the pictures beyond the budget that were not drawn lately.
 void release_unseen(ImageCache& cache, ui::Textures& textures) {
   for (std::string& key : cache.shown.over_budget()) {
     const auto it = cache.slots.find(key);
     if (it == cache.slots.end()) continue;
     textures.release(it->second.texture);
-    cache.slots.erase(it);
-    cache.released.insert(std::move(key));
+    release(cache, std::move(key));
   }
+}
+
+// A picture that was still loading when it left the view, and has no room:
+// uploading it would only make it the next one released.
+bool arrives_unseen(const ImageCache& cache, const ImageSlot& slot, const FetchedImage& image) {
+  return image.picture && slot.state == ImageSlot::State::Loading &&
+         !cache.shown.lately(slot.drawn) &&
+         !cache.shown.room_for(texture_bytes(image.picture->width, image.picture->height));
 }
 
 }  // namespace
@@ -56,9 +69,14 @@ void drain_image_inbox(ImageCache& cache, ui::Textures& textures) {
   // One picture after the other: each one's pixels are freed once it is a
   // texture, and room is made before the next.
   for (FetchedImage& image : cache.inbox->take()) {
+    ImageSlot& stored = cache.slots[image.key];
+    if (arrives_unseen(cache, stored, image)) {
+      release(cache, std::move(image.key));
+      continue;
+    }
     ImageSlot slot = slot_for(image, textures);
     image.picture.reset();
-    ImageSlot& stored = cache.slots[image.key];
+    slot.drawn = stored.drawn;
     if (stored.state == ImageSlot::State::Ready) {
       textures.release(stored.texture);
       cache.shown.forget(image.key);

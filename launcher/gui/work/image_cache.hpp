@@ -42,7 +42,8 @@ struct FetchedImage {
 struct ImageSlot {
   enum class State { Loading, Ready, Failed };
   State state = State::Loading;
-  ui::Texture texture;  // only when Ready
+  ui::Texture texture;      // only when Ready
+  std::uint64_t drawn = 0;  // the frame (ShownPictures) it was last drawn in
 };
 
 class ImageInbox {
@@ -75,7 +76,9 @@ std::uint64_t texture_bytes(int width, int height);
 // Starts a frame: moves every waiting result into its slot (a picture
 // becomes a texture named "img:{key}", a failure a Failed slot; a replaced
 // Ready slot's texture is released), then releases the pictures beyond the
-// budget that were not drawn in the last frame.
+// budget that were not drawn in the last frame. A picture that arrives
+// after it left the view is released at once when the budget has no room
+// for it.
 void drain_image_inbox(ImageCache& cache, ui::Textures& textures);
 // Whether any slot is still Loading.
 bool any_image_loading(const ImageCache& cache);

@@ -226,6 +226,7 @@ ImageSlot image_get_or_fetch(ImageCache& cache, std::string_view reference) {
   const std::string key(tarn_shared::trim_white_space(reference));
   if (key.empty()) return {ImageSlot::State::Failed, {}};
   if (const auto it = cache.slots.find(key); it != cache.slots.end()) {
+    it->second.drawn = cache.shown.frame();
     if (it->second.state == ImageSlot::State::Ready) cache.shown.drawn(key);
     return it->second;
   }
@@ -240,7 +241,7 @@ ImageSlot image_get_or_fetch(ImageCache& cache, std::string_view reference) {
     cache.slots.emplace(key, ImageSlot{ImageSlot::State::Failed, {}});
     return {ImageSlot::State::Failed, {}};
   }
-  cache.slots.emplace(key, ImageSlot{ImageSlot::State::Loading, {}});
+  cache.slots.emplace(key, ImageSlot{ImageSlot::State::Loading, {}, cache.shown.frame()});
   return {ImageSlot::State::Loading, {}};
 }
 

@@ -40,9 +40,11 @@ inline constexpr std::ptrdiff_t MAX_DECODES_AT_ONCE = 2;
 inline constexpr std::chrono::seconds DECODE_WAIT_LIMIT{120};
 // Shown pictures: what the decoded pictures held as textures may take.
 // Pictures not drawn for a while are released beyond it, least recently
-// drawn first. Room for twenty 1920 x 1920 pictures with their mipmaps: as
-// many as the News page shows at once in a full-HD window.
-inline constexpr std::uint64_t SHOWN_PICTURES_BYTES = 384ull << 20;
+// drawn first; what is in view always stays. Room, with their mipmaps, for
+// thirteen pictures of 1920 x 1920 (all the News page shows of them at once
+// in the default window) or twenty-four of 1920 x 1080 (all it shows of
+// those in a full-HD window).
+inline constexpr std::uint64_t SHOWN_PICTURES_BYTES = 256ull << 20;
 
 struct PictureHeader {
   enum class Format { Png, Jpeg };

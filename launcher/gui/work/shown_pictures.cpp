@@ -26,7 +26,7 @@ void ShownPictures::forget(const std::string& key) {
 
 std::vector<std::string> ShownPictures::over_budget() {
   std::vector<std::string> given_up;
-  while (bytes_ > budget_ && !order_.empty() && order_.front().frame + 1 < frame_) {
+  while (bytes_ > budget_ && !order_.empty() && !lately(order_.front().frame)) {
     Held& oldest = order_.front();
     bytes_ -= oldest.bytes;
     where_.erase(oldest.key);

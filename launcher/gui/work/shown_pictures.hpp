@@ -26,6 +26,13 @@ class ShownPictures {
 
   // A new frame begins.
   void next_frame() { ++frame_; }
+  // The current frame.
+  std::uint64_t frame() const { return frame_; }
+  // Whether something last drawn in `frame` was drawn in this frame or the
+  // one before.
+  bool lately(std::uint64_t frame) const { return frame + 1 >= frame_; }
+  // Whether `bytes` more fit the budget.
+  bool room_for(std::uint64_t bytes) const { return bytes <= budget_ && bytes_ <= budget_ - bytes; }
   // `key`'s picture is held from now on, taking `bytes`; it counts as
   // drawn in this frame.
   void hold(const std::string& key, std::uint64_t bytes);
