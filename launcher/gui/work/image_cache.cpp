@@ -71,6 +71,7 @@ void drain_image_inbox(ImageCache& cache, ui::Textures& textures) {
   for (FetchedImage& image : cache.inbox->take()) {
     ImageSlot& stored = cache.slots[image.key];
     if (arrives_unseen(cache, stored, image)) {
+      image.picture.reset();
       release(cache, std::move(image.key));
       continue;
     }
