@@ -17,6 +17,18 @@
 //   accounts  a sign-in whose account has a name, e-mail and mode name of
 //             3 MB each; then the size of "accounts.json" and the time to
 //             read it back as a later start does
+//   big       ordinary big pictures: a 7680 x 4320 RGBA PNG as the home
+//             banner and a 6000 x 4000 progressive JPEG (4:4:4, made with
+//             libjpeg when the build found it, else a baseline one) on every
+//             one of 13 news cards; Home, then the News page wheeled to its
+//             end and back
+//   decode    each of those big pictures decoded alone (and an 8K JPEG):
+//             what the decode budget reserves for it against how far the
+//             process's peak memory rose
+//   wheel     a News page of 300 entries, each with its own 1920 x 1920
+//             picture, wheeled one notch a frame to its end and back to the
+//             top: how many pictures are held at once, and whether those
+//             shown again come from the disk or the network
 // Each prints the slowest and the median frame after the answer arrived
 // (the whole frame, painting included), the process's peak resident
 // memory (VmHWM) and, where it matters, the log's size.
@@ -27,7 +39,10 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,15 +52,21 @@
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/frame_update.hpp"
 #include "launcher/gui/pages/sign_in_form.hpp"
+#include "launcher/gui/toolkit/scroll_area.hpp"
 #include "launcher/gui/toolkit/window_shell.hpp"
 #include "launcher/gui/work/account_jobs.hpp"
 #include "launcher/gui/work/image_cache.hpp"
 #include "launcher/gui/work/images.hpp"
+#include "launcher/gui/work/picture_budget.hpp"
 #include "tests/support/counting_repainter.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/pictures.hpp"
 #include "tests/support/scoped_log.hpp"
 #include "tests/support/temp_dir.hpp"
+
+#if QUELL_BENCH_LIBJPEG
+#include <jpeglib.h>  // after <cstdio>: it wants FILE declared
+#endif
 
 namespace {
 
@@ -65,13 +86,19 @@ double thread_cpu_ms() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The process's peak resident memory in MiB, from /proc/self/status.
-double peak_mib() {
+// A memory figure of the process in MiB from /proc/self/status: "VmHWM"
+// (the peak resident memory) or "VmRSS" (the resident memory now).
+double memory_mib(std::string_view field = "VmHWM") {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+      return std::stod(line.substr(field.size() + 1)) / 1024.0;
   return 0;
+}
+
+double peak_mib() {
+  return memory_mib("VmHWM");
 }
 
 std::uint64_t size_of_file(const fs::path& path) {
@@ -303,6 +330,253 @@ int run_accounts() {
   return 0;
 }
 
+// --- Ordinary big pictures, and many pictures wheeled through -------
+
+// A JPEG of a busy pattern: progressive with every component at full
+// resolution (4:4:4) when libjpeg is at hand, else a baseline one.
+std::string large_photo(unsigned kWidth = 6000, unsigned kHeight = 4000) {
+#if QUELL_BENCH_LIBJPEG
+  jpeg_compress_struct c{};
+  jpeg_error_mgr errors{};
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = kWidth;
+  c.image_height = kHeight;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 80, TRUE);
+  for (int i = 0; i < c.num_components; ++i)
+    c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+  jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(std::size_t{kWidth} * 3);
+  while (c.next_scanline < c.image_height) {
+    const unsigned y = c.next_scanline;
+    for (unsigned x = 0; x < kWidth; ++x) {
+      row[x * 3] = static_cast<unsigned char>((x / 23 + y / 31) * 37);
+      row[x * 3 + 1] = static_cast<unsigned char>(x * 255 / kWidth);
+      row[x * 3 + 2] = static_cast<unsigned char>(((x ^ y) >> 4) * 11);
+    }
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  std::free(out);
+  return bytes;
+#else
+  return test::jpeg_picture(static_cast<int>(kWidth), static_cast<int>(kHeight));
+#endif
+}
+
+// Which of the watched pictures have been on screen, and the most held as
+// textures at once.
+struct Shown {
+  std::set<std::string> watched;
+  std::set<std::string> keys;
+  std::size_t most_at_once = 0;
+
+  void look(const gui::ImageCache& images) {
+    std::size_t now = 0;
+    for (const auto& [key, slot] : images.slots) {
+      if (slot.state != gui::ImageSlot::State::Ready || !watched.contains(key)) continue;
+      keys.insert(key);
+      ++now;
+    }
+    most_at_once = std::max(most_at_once, now);
+  }
+};
+
+// Frame times in milliseconds: the whole frame's wall time, and the UI
+// thread's processor time of it.
+struct Frames {
+  std::vector<double> times, cpu;
+  void print(const char* what) const {
+    if (times.empty()) return;
+    std::vector<double> sorted = times, sorted_cpu = cpu;
+    std::ranges::sort(sorted);
+    std::ranges::sort(sorted_cpu);
+    const auto slow = std::ranges::count_if(sorted, [](double t) { return t > 16; });
+    std::printf("%-36s slowest %6.1f ms  median %5.1f ms  over 16 ms: %3zd of %4zu  "
+                "(UI thread: slowest %6.1f, median %5.1f)\n",
+                what, sorted.back(), sorted[sorted.size() / 2], slow, sorted.size(),
+                sorted_cpu.back(), sorted_cpu[sorted_cpu.size() / 2]);
+  }
+};
+
+gui::ui::ScrollState& news_scroll(Bench& b) {
+  return b.shell->ui().memory<gui::ui::ScrollState>(gui::ui::make_id("page-scroll", "news"));
+}
+
+// One frame with the pointer over the page and the wheel turned by
+// `notches` (negative: down), paced at about 60 frames a second.
+double wheel_frame(Bench& b, float notches, Shown& shown) {
+  gui::ui::SyntheticInput input;
+  input.pointer = gui::ui::Vec2{700, 400};
+  input.wheel = notches;
+  b.shell->set_synthetic_input(input);
+  const auto start = Clock::now();
+  const double took = b.frame();
+  shown.look(b.app->images);
+  const auto pace = std::chrono::microseconds(16'667) - (Clock::now() - start);
+  if (pace.count() > 0) std::this_thread::sleep_for(pace);
+  return took;
+}
+
+// The News page wheeled one notch a frame to its end (or to its top):
+// until the offset stays put for a few frames.
+Frames wheel_to(Bench& b, float notches, Shown& shown) {
+  Frames frames;
+  int still = 0;
+  float last = -1;
+  while (still < 5 && frames.times.size() < 5000) {
+    frames.times.push_back(wheel_frame(b, notches, shown));
+    frames.cpu.push_back(b.last_cpu);
+    const float offset = news_scroll(b).offset;
+    still = offset == last ? still + 1 : 0;
+    last = offset;
+  }
+  return frames;
+}
+
+// Frames until no picture is loading; their times.
+Frames settle(Bench& b, Shown& shown, double seconds = 300) {
+  Frames frames;
+  const auto start = Clock::now();
+  do {
+    frames.times.push_back(wheel_frame(b, 0, shown));
+    frames.cpu.push_back(b.last_cpu);
+  } while (gui::any_image_loading(b.app->images) && ms_since(start) < seconds * 1000);
+  return frames;
+}
+
+std::size_t requests(const test::HttpServer& server, const std::vector<std::string>& paths) {
+  std::size_t n = 0;
+  for (const auto& path : paths) n += server.count(path);
+  return n;
+}
+
+std::size_t log_count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+void report_wheeling(Bench& b, const Shown& shown, const test::HttpServer& server,
+                     const std::vector<std::string>& paths) {
+  std::printf("%-44s %8zu of %zu\n", "pictures shown at some point", shown.keys.size(),
+              shown.watched.size());
+  std::printf("%-44s %8zu\n", "most pictures held at once", shown.most_at_once);
+  std::printf("%-44s %8zu\n", "textures held at the end",
+              b.shell->ui().textures().live());
+  std::printf("%-44s %8zu for %zu pictures\n", "requests to the picture server",
+              requests(server, paths), paths.size());
+  std::printf("%-44s %8zu\n", "\"image unavailable\" lines in the log",
+              log_count(b.log.text(), "image unavailable"));
+  std::printf("%-44s %8.0f MiB\n", "resident memory at the end (VmRSS)", memory_mib("VmRSS"));
+}
+
+int run_big() {
+  const test::PngHeader banner{7680, 4320, 8, 6, false};
+  const std::string banner_png = test::png_of_zeros(banner, test::png_data_size(banner));
+  const std::string photo = large_photo();
+  test::HttpServer server;
+  server.reply("/banner.png", test::Reply::text(200, banner_png, "image/png"));
+  std::vector<std::string> paths{"/banner.png"}, urls;
+  for (int i = 0; i < 13; ++i) {
+    paths.push_back(fmt::format("/photo{}.jpg", i));
+    server.reply(paths.back(), test::Reply::text(200, photo, "image/jpeg"));
+    urls.push_back(server.url(paths.back()));
+  }
+  std::printf("big: a %zu-byte 7680 x 4320 PNG banner, 13 cards of a %zu-byte 6000 x 4000 %s JPEG\n",
+              banner_png.size(), photo.size(), QUELL_BENCH_LIBJPEG ? "progressive 4:4:4" : "baseline");
+  Manifest manifest = manifest_with_pictures(urls);
+  manifest.hero = Hero{server.url("/banner.png"), "Big pictures", "", "", std::nullopt};
+  Bench b(std::move(manifest));
+  Shown shown;
+  shown.watched.insert(server.url("/banner.png"));
+  shown.watched.insert(urls.begin(), urls.end());
+  b.app->page = gui::Page::Home;
+  const auto start = Clock::now();
+  settle(b, shown).print("Home while its pictures load");
+  std::printf("%-44s %8.1f s\n", "Home's pictures in (or failed)", ms_since(start) / 1000);
+  b.app->page = gui::Page::News;
+  settle(b, shown).print("News while its pictures load");
+  wheel_to(b, -1, shown).print("News wheeled to its end");
+  settle(b, shown);
+  wheel_to(b, 1, shown).print("and back to the top");
+  settle(b, shown);
+  b.report("News page afterwards");
+  report_wheeling(b, shown, server, paths);
+  b.report_memory();
+  return 0;
+}
+
+// Each picture decoded alone: what the decode budget reserves for it, and
+// how far the process's peak memory rose above what it held before.
+int run_decode() {
+  const test::PngHeader uhd{7680, 4320, 8, 6, false};
+  const std::vector<std::pair<std::string, std::string>> pictures = {
+      {"7680 x 4320 RGBA PNG", test::png_of_zeros(uhd, test::png_data_size(uhd))},
+      {"6000 x 4000 JPEG", large_photo()},
+      {"7680 x 4320 JPEG", large_photo(7680, 4320)},
+  };
+  std::printf("decode: JPEGs %s\n", QUELL_BENCH_LIBJPEG ? "progressive 4:4:4" : "baseline");
+  for (const auto& [what, bytes] : pictures) {
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
+    const auto header = gui::read_picture_header(span);
+    const std::uint64_t data = header->format == gui::PictureHeader::Format::Png
+                                   ? gui::png_data_guess(*header)
+                                   : 0;
+    const double estimate =
+        static_cast<double>(gui::decode_peak_bytes(*header, bytes.size(), data)) / (1 << 20);
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const double before = memory_mib("VmRSS");
+    const auto start = Clock::now();
+    const auto decoded = gui::decode_picture(span);
+    const double took = ms_since(start);
+    std::printf("%-24s %8zu bytes  %s in %6.0f ms  reserved %5.0f MiB  peak rose %5.0f MiB\n",
+                what.c_str(), bytes.size(), decoded ? "decoded" : "refused", took, estimate,
+                peak_mib() - before);
+  }
+  return 0;
+}
+
+int run_wheel() {
+  constexpr int kItems = 300;
+  const std::string picture = test::png_picture(1920, 1920, 0x507090ffu);
+  test::HttpServer server;
+  std::vector<std::string> paths, urls;
+  for (int i = 0; i < kItems; ++i) {
+    paths.push_back(fmt::format("/n{}.png", i));
+    server.reply(paths.back(), test::Reply::text(200, picture, "image/png"));
+    urls.push_back(server.url(paths.back()));
+  }
+  std::printf("wheel: %d news entries, each its own 1920 x 1920 PNG of %zu bytes\n", kItems,
+              picture.size());
+  Bench b(manifest_with_pictures(urls));
+  Shown shown;
+  shown.watched.insert(urls.begin(), urls.end());
+  b.app->page = gui::Page::News;
+  settle(b, shown).print("News while the first pictures load");
+  wheel_to(b, -1, shown).print("wheeled to the end");
+  settle(b, shown).print("at the end while its pictures load");
+  const double down = peak_mib();
+  wheel_to(b, 1, shown).print("wheeled back to the top");
+  settle(b, shown).print("at the top while its pictures load");
+  b.report("News page afterwards");
+  std::printf("%-44s %8.0f MiB\n", "peak after wheeling down (VmHWM)", down);
+  report_wheeling(b, shown, server, paths);
+  b.report_memory();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -320,6 +594,10 @@ int main(int argc, char** argv) {
   if (scenario == "signin") return run_sign_in();
   if (scenario == "status") return run_status();
   if (scenario == "accounts") return run_accounts();
-  std::fprintf(stderr, "usage: %s pictures|largest|bomb|signin|status|accounts\n", argv[0]);
+  if (scenario == "big") return run_big();
+  if (scenario == "wheel") return run_wheel();
+  if (scenario == "decode") return run_decode();
+  std::fprintf(stderr, "usage: %s pictures|largest|bomb|signin|status|accounts|big|wheel|decode\n",
+               argv[0]);
   return 2;
 }

@@ -135,8 +135,10 @@ struct BudgetCase {
 // data as it inflates, before the decoder allocates anything. The 7000 x
 // 7000 16-bit PNG compresses to some 300 KB and would take 690 MB; the
 // picture of one pixel carries 300 MiB of data. Headers alone decode no
-// further than the check, which is what the cases near the limit show.
+// further than the check, which is what the cases near the limit of a
+// 256 MiB budget show.
 TEST(DecodePicture, RefusesFromTheHeaderWhatWouldTakeTooMuchToDecode) {
+  DecodeBudget budget(256ull << 20, 2, std::chrono::seconds(30));
   using test::PngHeader;
   const auto header = [](PngHeader h) { return [h] { return test::png_header_only(h); }; };
   const auto zeros = [](PngHeader h, std::uint64_t inflated) {
@@ -161,18 +163,149 @@ TEST(DecodePicture, RefusesFromTheHeaderWhatWouldTakeTooMuchToDecode) {
   };
   for (const BudgetCase& c : cases) {
     const std::string bytes = c.bytes();
-    const auto picture = decode_picture(bytes_of(bytes));
+    const auto picture = decode_picture(bytes_of(bytes), budget);
     const std::string error = picture ? "" : picture.error();
     EXPECT_EQ(error.starts_with("picture too large: "), c.too_large) << c.name << ": " << error;
   }
   // The small 16-bit picture and the pixel with extra data still decode.
   const auto small =
-      decode_picture(bytes_of(test::png_of_zeros(small16, test::png_data_size(small16))));
+      decode_picture(bytes_of(test::png_of_zeros(small16, test::png_data_size(small16))), budget);
   ASSERT_TRUE(small) << small.error();
   EXPECT_EQ(small->width, 300);
   EXPECT_EQ(small->height, 200);
   EXPECT_EQ(small->rgba[3], 0);  // transparent black, narrowed to 8 bits
-  EXPECT_TRUE(decode_picture(bytes_of(test::png_of_zeros(pixel, 1ull << 20))));
+  EXPECT_TRUE(decode_picture(bytes_of(test::png_of_zeros(pixel, 1ull << 20)), budget));
+}
+
+// The launcher's own budget takes ordinary big pictures: an 8K UHD RGBA
+// PNG, progressive JPEGs of 8K and of 24 megapixels with every component at
+// full resolution. Pictures that take far more still don't. The headers
+// alone decode no further than the check.
+TEST(DecodePicture, TheBudgetTakesOrdinaryBigPictures) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool too_large;
+  };
+  const std::vector<Case> cases = {
+      {"8K RGBA PNG", test::png_header_only({7680, 4320, 8, 6, false}), false},
+      {"8K progressive JPEG", test::jpeg_header_only(7680, 4320, true), false},
+      {"24 MP progressive JPEG", test::jpeg_header_only(6000, 4000, true), false},
+      {"8K 16-bit RGBA PNG", test::png_header_only({7680, 4320, 16, 6, false}), true},
+      {"8K progressive CMYK JPEG", test::jpeg_header_only(7680, 4320, true, 4), true},
+  };
+  for (const Case& c : cases) {
+    const auto picture = decode_picture(bytes_of(c.bytes));
+    const std::string error = picture ? "" : picture.error();
+    EXPECT_EQ(error.starts_with("picture too large: "), c.too_large) << c.name << ": " << error;
+  }
+  const test::PngHeader uhd{7680, 4320, 8, 6, false};
+  const auto picture = decode_picture(bytes_of(test::png_of_zeros(uhd, test::png_data_size(uhd))));
+  ASSERT_TRUE(picture) << picture.error();
+  EXPECT_EQ(picture->width, 1920);
+  EXPECT_EQ(picture->height, 1080);
+}
+
+// Polls `done` for up to ten seconds.
+bool eventually(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// A reservation of the budget on a thread of its own, held until released.
+class Reservation {
+ public:
+  Reservation(DecodeBudget& budget, std::uint64_t bytes)
+      : thread_([this, &budget, bytes] {
+          auto lease = budget.reserve(bytes);
+          granted_ = lease.has_value();
+          while (!release_) std::this_thread::sleep_for(1ms);
+        }) {}
+  ~Reservation() {
+    release_ = true;
+    thread_.join();
+  }
+  bool granted() const { return granted_; }
+  void release() { release_ = true; }
+
+ private:
+  std::atomic<bool> granted_{false}, release_{false};
+  std::thread thread_;
+};
+
+constexpr std::uint64_t kMiB = 1 << 20;
+
+// Reservations are served in the order they were asked for: a large one
+// waits for the decodes ahead of it, then runs alone; a small one asked
+// after it waits behind it though it would fit. One over the whole budget
+// is refused at once.
+TEST(DecodeBudget, ServesInOrderSoThatALargeOneRunsAlone) {
+  DecodeBudget budget(10 * kMiB, 2, 30s);
+  EXPECT_EQ(budget.reserve(11 * kMiB).error(),
+            "it would take 11 MiB to decode, more than the 10 MiB for it");
+
+  Reservation small(budget, 4 * kMiB);
+  ASSERT_TRUE(eventually([&] { return small.granted(); }));
+  Reservation large(budget, 8 * kMiB);
+  ASSERT_TRUE(eventually([&] { return budget.waiting() == 1; }));
+  Reservation after(budget, 3 * kMiB);
+  ASSERT_TRUE(eventually([&] { return budget.waiting() == 2; }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(large.granted());
+  EXPECT_FALSE(after.granted()) << "it fits beside the first, but the large one is ahead of it";
+
+  small.release();
+  ASSERT_TRUE(eventually([&] { return large.granted(); }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(after.granted());
+  large.release();
+  ASSERT_TRUE(eventually([&] { return after.granted(); }));
+  EXPECT_EQ(budget.most_bytes(), 8 * kMiB);
+  EXPECT_EQ(budget.most_at_once(), 1);
+}
+
+// A reservation that finds no room in time gives up with its reason and
+// leaves the line: the one behind it is not held up by it.
+TEST(DecodeBudget, AWaitThatRunsOutLeavesTheLine) {
+  DecodeBudget budget(10 * kMiB, 2, 100ms);
+  Reservation held(budget, 8 * kMiB);
+  ASSERT_TRUE(eventually([&] { return held.granted(); }));
+  const auto refused = budget.reserve(5 * kMiB);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "no room to decode it within 0.1 s");
+  EXPECT_EQ(budget.waiting(), 0u);
+  EXPECT_TRUE(budget.reserve(2 * kMiB));
+}
+
+// Pictures that fit a budget only one at a time all decode, one after the
+// other; a picture that would take more than the whole budget is refused
+// with its reason.
+TEST(DecodePicture, PicturesShareOneBudgetOfDecodesInFlight) {
+  DecodeBudget budget(10 * kMiB, 2, 30s);
+  const std::string big = test::png_picture(1500, 1000);
+  const auto refused = decode_picture(bytes_of(big), budget);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("picture too large: 1500x1000 would take "))
+      << refused.error();
+  EXPECT_NE(refused.error().find("more than the 10 MiB for decoding pictures"), std::string::npos)
+      << refused.error();
+
+  // Some 6 MiB each at its peak.
+  const std::string picture = test::png_picture(600, 400);
+  std::vector<std::thread> threads;
+  std::atomic<int> decoded{0};
+  for (int i = 0; i < 6; ++i)
+    threads.emplace_back(
+        [&] { decoded += decode_picture(bytes_of(picture), budget).has_value(); });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(decoded.load(), 6);
+  EXPECT_EQ(budget.most_at_once(), 1);
+  EXPECT_LE(budget.most_bytes(), 10 * kMiB);
+  EXPECT_GT(budget.most_bytes(), 5 * kMiB);
 }
 
 // However many fetches finish at once, no more than two pictures are
@@ -392,9 +525,13 @@ TEST_F(ImageCacheFlow, AFailedFetchFailsItsSlotOnlyAndIsLogged) {
   EXPECT_EQ(width(image_get_or_fetch(cache, "good.png")), 2);
   EXPECT_TRUE(failed(image_get_or_fetch(cache, "missing.png")));
   EXPECT_TRUE(failed(image_get_or_fetch(cache, "huge.png")));
+  // Each with its reason.
   const std::string text = log.text();
-  EXPECT_NE(text.find("] image unavailable: missing.png\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("] image unavailable: huge.png\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("] image unavailable: missing.png (404 Not Found)\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("] image unavailable: huge.png (picture too large: 9000x9000)\n"),
+            std::string::npos)
+      << text;
   EXPECT_EQ(text.find("good.png"), std::string::npos) << text;
   // Final: a failed key is not fetched again in this run.
   EXPECT_TRUE(failed(image_get_or_fetch(cache, "missing.png")));

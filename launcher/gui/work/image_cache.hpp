@@ -2,6 +2,11 @@
 // textures at the start of every frame. Fetch threads (images.hpp) push
 // their results into the inbox under its lock; only the UI thread touches
 // the slots.
+//
+// Shown pictures are kept within a budget (SHOWN_PICTURES_BYTES): once they
+// take more, those not drawn for a while are released, least recently drawn
+// first. A released picture's slot is gone; the next time it is drawn it
+// shows the loading placeholder while it is read again from the disk.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +16,12 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "launcher/gui/work/picture_budget.hpp"
 #include "launcher/gui/work/repaint.hpp"
+#include "launcher/gui/work/shown_pictures.hpp"
 #include "launcher/gui/toolkit/textures.hpp"
 
 namespace quell::gui {
@@ -34,7 +42,8 @@ struct FetchedImage {
 struct ImageSlot {
   enum class State { Loading, Ready, Failed };
   State state = State::Loading;
-  ui::Texture texture;  // only when Ready
+  ui::Texture texture;      // only when Ready
+  std::uint64_t drawn = 0;  // the frame (ShownPictures) it was last drawn in
 };
 
 class ImageInbox {
@@ -52,14 +61,24 @@ struct ImageCache {
   std::string base;                      // the manifest source, for relative references
   std::filesystem::path cache_folder;    // where downloaded pictures are kept
   std::shared_ptr<Repainter> repainter;  // asked by the fetch threads; may be none
-  // One slot per reference key ever requested; never evicted.
+  // One slot per reference key requested, until its picture is released.
   std::unordered_map<std::string, ImageSlot> slots;
   std::shared_ptr<ImageInbox> inbox = std::make_shared<ImageInbox>();
+  // The Ready slots' pictures by when they were last drawn.
+  ShownPictures shown{SHOWN_PICTURES_BYTES};
+  // Keys whose pictures were released: fetched again from the disk.
+  std::unordered_set<std::string> released{};
 };
 
-// Moves every waiting result into its slot: a picture becomes a texture
-// named "img:{key}", a failure a Failed slot. A replaced Ready slot's
-// texture is released.
+// What a texture of this picture takes, its mipmaps included.
+std::uint64_t texture_bytes(int width, int height);
+
+// Starts a frame: moves every waiting result into its slot (a picture
+// becomes a texture named "img:{key}", a failure a Failed slot; a replaced
+// Ready slot's texture is released), then releases the pictures beyond the
+// budget that were not drawn in the last frame. A picture that arrives
+// after it left the view is released at once when the budget has no room
+// for it.
 void drain_image_inbox(ImageCache& cache, ui::Textures& textures);
 // Whether any slot is still Loading.
 bool any_image_loading(const ImageCache& cache);

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cmath>
 #include <iterator>
-#include <semaphore>
 #include <system_error>
 #include <thread>
 
@@ -23,6 +22,7 @@
 #include "launcher/http.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/paths.hpp"
+#include "launcher/platform/memory.hpp"
 #include "tarn_shared/text.hpp"
 
 namespace quell::assets {
@@ -96,12 +96,13 @@ Bytes to_bytes(std::string_view text) {
   return Bytes(text.begin(), text.end());
 }
 
-// The bytes of a web picture: the fresh cache file, else a download (kept
-// in the cache), else a stale cache file.
+// The bytes of a web picture: the fresh cache file (any cache file when the
+// picture is fetched again), else a download (kept in the cache), else a
+// stale cache file.
 std::expected<Bytes, std::string> web_picture_bytes(const fs::path& cache_folder,
-                                                    const std::string& url) {
+                                                    const std::string& url, FetchKind kind) {
   const fs::path cached = picture_cache_file(cache_folder, url);
-  if (is_fresh(cached)) {
+  if (kind == FetchKind::Again || is_fresh(cached)) {
     if (auto bytes = read_whole_file(cached)) return bytes;
   }
   auto body = download(url);
@@ -138,46 +139,17 @@ ColorImage fitted_picture(const std::uint8_t* rgba, int width, int height) {
   return scaled;
 }
 
-// At most MAX_DECODES_AT_ONCE pictures are decoded at a time, each within
-// MAX_DECODE_BYTES: what decoding holds has a ceiling whatever the number
-// of fetches.
-class DecodeSlot {
- public:
-  DecodeSlot() {
-    slots().acquire();
-    const int now = running().fetch_add(1) + 1;
-    int most = most_at_once().load();
-    while (now > most && !most_at_once().compare_exchange_weak(most, now)) {
-    }
-  }
-  ~DecodeSlot() {
-    running().fetch_sub(1);
-    slots().release();
-  }
-  DecodeSlot(const DecodeSlot&) = delete;
-  DecodeSlot& operator=(const DecodeSlot&) = delete;
-
-  static std::atomic<int>& most_at_once() {
-    static std::atomic<int> most{0};
-    return most;
-  }
-
- private:
-  static std::counting_semaphore<MAX_DECODES_AT_ONCE>& slots() {
-    static std::counting_semaphore<MAX_DECODES_AT_ONCE> free(MAX_DECODES_AT_ONCE);
-    return free;
-  }
-  static std::atomic<int>& running() {
-    static std::atomic<int> count{0};
-    return count;
-  }
+// A picture's header and the peak of memory its decoding takes.
+struct DecodeCost {
+  PictureHeader header;
+  std::uint64_t peak = 0;
 };
 
-// The picture's header, once what decoding it would take is checked from
-// the header and, for a PNG, from the size of its image data once inflated
-// (counted, not kept).
-std::expected<PictureHeader, std::string> header_within_budget(
-    std::span<const std::uint8_t> bytes) {
+// What decoding the picture takes, from the header and, for a PNG, from the
+// size of its image data once inflated (counted, not kept); refused when it
+// is more than `limit`.
+std::expected<DecodeCost, std::string> decode_cost(std::span<const std::uint8_t> bytes,
+                                                   std::uint64_t limit) {
   auto header = read_picture_header(bytes);
   if (!header) return std::unexpected(fmt::format("can't decode the picture: {}", header.error()));
   const std::uint64_t width = header->width, height = header->height;
@@ -187,19 +159,21 @@ std::expected<PictureHeader, std::string> header_within_budget(
   if (width * height > MAX_DECODED_PIXELS)
     return std::unexpected(fmt::format("picture too large: {}x{}", width, height));
   const auto too_large = [&](std::uint64_t peak) {
-    return std::unexpected(fmt::format("picture too large: {}x{} would take {} MiB to decode",
-                                       width, height, (peak + (1 << 20) - 1) >> 20));
+    return std::unexpected(
+        fmt::format("picture too large: {}x{} would take {} MiB to decode, more than the {} MiB "
+                    "for decoding pictures",
+                    width, height, (peak + (1 << 20) - 1) >> 20, (limit + (1 << 20) - 1) >> 20));
   };
   const bool png = header->format == PictureHeader::Format::Png;
   const std::uint64_t guess = png ? png_data_guess(*header) : 0;
-  if (const auto peak = decode_peak_bytes(*header, bytes.size(), guess); peak > MAX_DECODE_BYTES)
-    return too_large(peak);
-  if (!png) return header;
-  const auto data = png_inflated_size(bytes, *header, MAX_DECODE_BYTES);
+  const auto peak = decode_peak_bytes(*header, bytes.size(), guess);
+  if (peak > limit) return too_large(peak);
+  if (!png) return DecodeCost{*header, peak};
+  const auto data = png_inflated_size(bytes, *header, limit);
   if (!data) return std::unexpected(fmt::format("can't decode the picture: {}", data.error()));
-  if (const auto peak = decode_peak_bytes(*header, bytes.size(), *data); peak > MAX_DECODE_BYTES)
-    return too_large(peak);
-  return header;
+  const auto counted = decode_peak_bytes(*header, bytes.size(), *data);
+  if (counted > limit) return too_large(counted);
+  return DecodeCost{*header, counted};
 }
 
 std::string hex_sha256(std::string_view text) {
@@ -252,20 +226,25 @@ ImageCache make_image_cache(std::string base, fs::path cache_folder,
 ImageSlot image_get_or_fetch(ImageCache& cache, std::string_view reference) {
   const std::string key(tarn_shared::trim_white_space(reference));
   if (key.empty()) return {ImageSlot::State::Failed, {}};
-  if (const auto it = cache.slots.find(key); it != cache.slots.end()) return it->second;
+  if (const auto it = cache.slots.find(key); it != cache.slots.end()) {
+    it->second.drawn = cache.shown.frame();
+    if (it->second.state == ImageSlot::State::Ready) cache.shown.drawn(key);
+    return it->second;
+  }
+  const FetchKind kind = cache.released.erase(key) > 0 ? FetchKind::Again : FetchKind::First;
   try {
     start_background_thread([base = cache.base, folder = cache.cache_folder, key,
-                             inbox = cache.inbox, repainter = cache.repainter]() mutable {
+                             inbox = cache.inbox, repainter = cache.repainter, kind]() mutable {
       fetch_image(std::move(base), std::move(folder), std::move(key), std::move(inbox),
-                  std::move(repainter));
+                  std::move(repainter), kind);
     });
   } catch (const std::system_error&) {
     // No thread to be had: the picture is unavailable for this run.
-    log_line(fmt::format("image unavailable: {}", key));
+    log_line(fmt::format("image unavailable: {} (no thread to fetch it)", key));
     cache.slots.emplace(key, ImageSlot{ImageSlot::State::Failed, {}});
     return {ImageSlot::State::Failed, {}};
   }
-  cache.slots.emplace(key, ImageSlot{ImageSlot::State::Loading, {}});
+  cache.slots.emplace(key, ImageSlot{ImageSlot::State::Loading, {}, cache.shown.frame()});
   return {ImageSlot::State::Loading, {}};
 }
 
@@ -279,27 +258,37 @@ ImageSlot image_or_fallback(ImageCache& cache, const std::optional<std::string>&
 }
 
 void fetch_image(std::string base, fs::path cache_folder, std::string key,
-                 std::shared_ptr<ImageInbox> inbox, std::shared_ptr<Repainter> repainter) {
+                 std::shared_ptr<ImageInbox> inbox, std::shared_ptr<Repainter> repainter,
+                 FetchKind kind) {
   std::optional<ColorImage> picture;
+  std::string why;
   try {
-    if (auto loaded = load_picture(base, cache_folder, key)) picture = std::move(*loaded);
-  } catch (const std::exception&) {
+    auto loaded = load_picture(base, cache_folder, key, kind);
+    if (loaded)
+      picture = std::move(*loaded);
+    else
+      why = std::move(loaded.error());
+  } catch (const std::exception& e) {
     // Out of memory or a file system surprise: the picture is unavailable.
+    why = e.what();
   }
-  if (!picture) log_line(fmt::format("image unavailable: {}", key));
+  if (!picture) log_line(fmt::format("image unavailable: {} ({})", key, why));
   inbox->push(FetchedImage{std::move(key), std::move(picture)});
   if (repainter) repainter->request_repaint();
+  // What decoding took goes back to the system, not to this thread's own
+  // allocation area, where it would stay.
+  platform::give_back_free_memory();
 }
 
 std::expected<ColorImage, std::string> load_picture(std::string_view base,
                                                     const fs::path& cache_folder,
-                                                    std::string_view key) {
+                                                    std::string_view key, FetchKind kind) {
   if (const auto name = builtin_picture_name(key))
     return decode_picture(builtin_picture_bytes(*name));
   const std::string resolved = resolve_url(base, key);
   std::expected<Bytes, std::string> bytes;
   if (is_web_address(resolved)) {
-    bytes = web_picture_bytes(cache_folder, resolved);
+    bytes = web_picture_bytes(cache_folder, resolved, kind);
   } else if (names_local_from_web(base, resolved)) {
     return std::unexpected(fmt::format("a release from the web names a local picture: {}", resolved));
   } else {
@@ -312,20 +301,26 @@ std::expected<ColorImage, std::string> load_picture(std::string_view base,
 }
 
 std::expected<ColorImage, std::string> decode_picture(std::span<const std::uint8_t> bytes) {
+  return decode_picture(bytes, picture_decode_budget());
+}
+
+std::expected<ColorImage, std::string> decode_picture(std::span<const std::uint8_t> bytes,
+                                                      DecodeBudget& budget) {
   if (!is_png(bytes) && !is_jpeg(bytes)) return std::unexpected("not a PNG or JPEG picture");
   if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
     return std::unexpected("picture too large");
-  const auto header = header_within_budget(bytes);
-  if (!header) return std::unexpected(header.error());
+  const auto cost = decode_cost(bytes, budget.capacity());
+  if (!cost) return std::unexpected(cost.error());
   const int length = static_cast<int>(bytes.size());
   int width = 0, height = 0, channels = 0;
   // The decoder must read the same size from the same header, or the
   // budget would not be its own.
   if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels))
     return std::unexpected(fmt::format("can't decode the picture: {}", stbi_failure_reason()));
-  if (std::uint64_t(width) != header->width || std::uint64_t(height) != header->height)
+  if (std::uint64_t(width) != cost->header.width || std::uint64_t(height) != cost->header.height)
     return std::unexpected("can't decode the picture: its size is unclear");
-  const DecodeSlot slot;
+  const auto room = budget.reserve(cost->peak);
+  if (!room) return std::unexpected(fmt::format("can't decode the picture now: {}", room.error()));
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
       stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4), stbi_image_free);
   if (!pixels)
@@ -334,7 +329,7 @@ std::expected<ColorImage, std::string> decode_picture(std::span<const std::uint8
 }
 
 int most_decodes_at_once() {
-  return DecodeSlot::most_at_once().load();
+  return static_cast<int>(picture_decode_budget().most_at_once());
 }
 
 PictureSize fitted_size(int width, int height) {

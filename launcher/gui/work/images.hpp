@@ -8,7 +8,9 @@
 // result in the cache's locked inbox (image_cache.hpp). The window drains
 // the inbox at the start of a frame, uploads each picture as a texture and
 // stores the final slot. Downloaded pictures are kept on disk in
-// "cache/images" of the data folder and used for seven days.
+// "cache/images" of the data folder and used for seven days. A picture
+// released while out of view (image_cache.hpp) is fetched again when it is
+// drawn again, from the disk whatever its age.
 #pragma once
 
 #include <chrono>
@@ -26,7 +28,9 @@
 #include <variant>
 #include <vector>
 
+#include "launcher/gui/work/decode_budget.hpp"
 #include "launcher/gui/work/image_cache.hpp"
+#include "launcher/gui/work/picture_budget.hpp"
 #include "launcher/gui/work/repaint.hpp"
 
 namespace quell::gui {
@@ -40,9 +44,6 @@ inline constexpr std::chrono::seconds PICTURE_CACHE_LIFETIME{604'800};
 // A picture whose header announces more pixels than this is refused before
 // it is decoded (a small file can announce a picture of gigabytes).
 inline constexpr std::uint64_t MAX_DECODED_PIXELS = 50'000'000;
-// How many pictures are decoded at a time; each within MAX_DECODE_BYTES
-// (picture_budget.hpp).
-inline constexpr std::ptrdiff_t MAX_DECODES_AT_ONCE = 2;
 
 // "cache/images" in the per-user data folder.
 std::filesystem::path image_cache_dir();
@@ -52,8 +53,9 @@ std::filesystem::path image_cache_dir();
 ImageCache make_image_cache(std::string base, std::filesystem::path cache_folder,
                             std::shared_ptr<Repainter> repainter);
 
-// The state of a reference; the first request starts its fetch. An empty
-// or blank reference fails at once without a fetch.
+// The state of a reference, which is being drawn; the first request starts
+// its fetch, and so does the first one after its picture was released. An
+// empty or blank reference fails at once without a fetch.
 ImageSlot image_get_or_fetch(ImageCache& cache, std::string_view reference);
 
 // The picture of `reference`, or the built-in `fallback`'s state when the
@@ -61,24 +63,33 @@ ImageSlot image_get_or_fetch(ImageCache& cache, std::string_view reference);
 ImageSlot image_or_fallback(ImageCache& cache, const std::optional<std::string>& reference,
                             std::string_view fallback);
 
+// Whether a fetch is the first of its key in this run, or brings back a
+// picture that was released: a web picture then comes from the disk cache
+// whatever its age, and from the network only when the disk has none.
+enum class FetchKind { First, Again };
+
 // The body of one fetch thread: loads the picture of `key` and pushes the
 // result into the inbox, then requests a repaint. A failure is logged as
-// "image unavailable: {key}" and pushed without a picture.
+// "image unavailable: {key} ({why})" and pushed without a picture.
 void fetch_image(std::string base, std::filesystem::path cache_folder, std::string key,
-                 std::shared_ptr<ImageInbox> inbox, std::shared_ptr<Repainter> repainter);
+                 std::shared_ptr<ImageInbox> inbox, std::shared_ptr<Repainter> repainter,
+                 FetchKind kind = FetchKind::First);
 
 // What fetch_image does before it reports: read, decode and scale.
 std::expected<ColorImage, std::string> load_picture(std::string_view base,
                                                     const std::filesystem::path& cache_folder,
-                                                    std::string_view key);
+                                                    std::string_view key,
+                                                    FetchKind kind = FetchKind::First);
 
 // Decodes PNG or JPEG bytes (told apart by their content) to RGBA and scales
-// the picture down to fit MAX_PICTURE_SIDE with a triangle filter. A
-// picture whose decoding would take more than MAX_DECODE_BYTES is refused
-// from its header (and a PNG's image data counted as it inflates) before
-// anything is decoded; at most MAX_DECODES_AT_ONCE decode at a time, the
-// others wait.
+// the picture down to fit MAX_PICTURE_SIDE with a triangle filter. What
+// decoding would take is read from the header (and a PNG's image data
+// counted as it inflates) before anything is decoded: a picture that needs
+// more than the whole budget is refused, one that fits waits for its room
+// in the budget (picture_decode_budget() unless given).
 std::expected<ColorImage, std::string> decode_picture(std::span<const std::uint8_t> bytes);
+std::expected<ColorImage, std::string> decode_picture(std::span<const std::uint8_t> bytes,
+                                                      DecodeBudget& budget);
 
 // The most pictures this process has decoded at once (never more than
 // MAX_DECODES_AT_ONCE).

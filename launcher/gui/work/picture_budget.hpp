@@ -1,6 +1,7 @@
-// What decoding a picture may take: its header read without decoding it,
-// and the peak of memory that the decoder (stb_image) and the scaling after
-// it allocate for a picture with that header.
+// What pictures may take in memory: the budgets of decoding and of shown
+// pictures; and what decoding one picture takes: its header read without
+// decoding it, and the peak of memory that the decoder (stb_image) and the
+// scaling after it allocate for a picture with that header.
 //
 // A file of a few hundred kilobytes can announce a picture that takes
 // gigabytes to decode: a 7000 x 7000 PNG of 16-bit samples compresses to
@@ -14,6 +15,8 @@
 // allocated.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -22,11 +25,26 @@
 
 namespace quell::gui {
 
-// The most memory the decoding of one picture may take at its peak. Two
-// pictures are decoded at a time at most, so decoding never holds more than
-// twice this. Enough for an RGBA PNG of 30 megapixels (8K UHD) or a
-// baseline JPEG of 36.
-inline constexpr std::uint64_t MAX_DECODE_BYTES = 256ull << 20;
+// The memory budgets of pictures, all in one place.
+//
+// Decoding: the pictures being decoded share this much memory at their
+// peaks, and at most MAX_DECODES_AT_ONCE decode together. A picture whose
+// decoding alone would take more is refused; a large one that fits waits
+// for the room and then decodes alone. Room for an RGBA PNG of 8K UHD
+// (7680 x 4320, some 257 MiB) or a progressive JPEG of that size with
+// every component at full resolution (some 415 MiB).
+inline constexpr std::uint64_t DECODE_BUDGET_BYTES = 448ull << 20;
+inline constexpr std::ptrdiff_t MAX_DECODES_AT_ONCE = 2;
+// How long a decode waits for room before it gives up. Decodes ahead of it
+// take seconds at most; this only keeps a wait from being endless.
+inline constexpr std::chrono::seconds DECODE_WAIT_LIMIT{120};
+// Shown pictures: what the decoded pictures held as textures may take.
+// Pictures not drawn for a while are released beyond it, least recently
+// drawn first; what is in view always stays. Room, with their mipmaps, for
+// thirteen pictures of 1920 x 1920 (all the News page shows of them at once
+// in the default window) or twenty-four of 1920 x 1080 (all it shows of
+// those in a full-HD window).
+inline constexpr std::uint64_t SHOWN_PICTURES_BYTES = 256ull << 20;
 
 struct PictureHeader {
   enum class Format { Png, Jpeg };
