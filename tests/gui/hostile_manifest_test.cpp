@@ -250,11 +250,17 @@ TEST_P(LayoutBound, OneTextIsLaidOutOnlyAsFarAsItsPlaceReaches) {
   const std::string text = c.text();
   ui::TextLayout l;
   scene_->frame([&](ui::Ui& ui) { l = ui::layout_text(ui.fonts(), text, f, c.wrap); });
-  if (c.rows) EXPECT_EQ(l.rows(), c.rows);
-  if (c.glyphs) EXPECT_EQ(l.glyphs.size(), c.glyphs);
+  if (c.rows) {
+    EXPECT_EQ(l.rows(), c.rows);
+  }
+  if (c.glyphs) {
+    EXPECT_EQ(l.glyphs.size(), c.glyphs);
+  }
   EXPECT_LE(l.glyphs.size(), std::max<std::size_t>(c.glyphs, 2 * kRow + 2));
   EXPECT_EQ(l.elided, c.elided);
-  if (c.wrap.max_width < kInf) EXPECT_LE(l.size.x, c.wrap.max_width + 0.01f);
+  if (c.wrap.max_width < kInf) {
+    EXPECT_LE(l.size.x, c.wrap.max_width + 0.01f);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LayoutBound, ::testing::ValuesIn(kLayoutCases),

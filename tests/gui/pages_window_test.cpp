@@ -50,7 +50,7 @@ TEST_F(PagesWindowTest, ClickingAWorldsRowSavesThatWorld) {
   snapshot.worlds = {{1, online(10, 100, 30)}, {3, offline()}};
   std::vector<WorldEntry> worlds;
   for (std::uint16_t id : {1, 2, 3}) worlds.push_back({id, "", "127.0.0.1", id == 1, "", ""});
-  WorldsInput input{.worlds = worlds};
+  WorldsInput input{.worlds = worlds, .current = std::nullopt};
   const auto draw = [&](ui::Ui& ui) {
     input.now = ui.time();
     const auto current = choose_world(app_->settings.world, input.worlds, snapshot.worlds);

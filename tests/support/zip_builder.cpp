@@ -209,7 +209,7 @@ void forge_end_record(const fs::path& zip, ForgedEnd kind, std::string_view from
 }
 
 void declare_entries(const fs::path& zip, std::uint64_t entries) {
-  std::string bytes = load(zip);
+  std::string bytes = read_file(zip);
   const std::size_t eocd = bytes.size() - 22;
   std::string end = bytes.substr(eocd);
   const std::uint64_t plain = entries < 0xFFFF ? entries : 0xFFFF;
