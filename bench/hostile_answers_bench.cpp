@@ -49,6 +49,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/timing.hpp"
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/frame_update.hpp"
 #include "launcher/gui/pages/sign_in_form.hpp"
@@ -71,12 +72,9 @@
 namespace {
 
 using namespace quell;
+using bench::ms_since;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // The calling thread's processor time in milliseconds: what a frame costs
 // the UI thread, whatever else the machine is busy with.

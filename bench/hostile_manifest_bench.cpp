@@ -31,6 +31,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/timing.hpp"
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/toolkit/window_shell.hpp"
 #include "tests/support/scoped_log.hpp"
@@ -39,6 +40,8 @@
 namespace {
 
 using namespace quell;
+using bench::ms_since;
+using bench::vm_hwm_kib;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
@@ -153,18 +156,6 @@ constexpr Case kCases[] = {
     {"4 MB banner title, home", "hero", "home", "play"},
     {"4 MB oldest launcher, home", "min_launcher", "home", "play"},
 };
-
-long vm_hwm_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // One case, in the calling (child) process.
 int run_case(const Case& c) {

@@ -40,6 +40,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/timing.hpp"
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/toolkit/window_shell.hpp"
 #include "launcher/install/digest.hpp"
@@ -51,23 +52,13 @@
 namespace {
 
 using namespace quell;
+using bench::ms_since;
+using bench::vm_hwm_kib;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWarmFrames = 3;
 constexpr int kTimedFrames = 15;
-
-long vm_hwm_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // A path of `length` bytes (at least about 50) for file `i`: unique, its
 // folders of at most 200 bytes each, as a file system allows, filled up
