@@ -400,10 +400,11 @@ struct Frames {
     std::ranges::sort(sorted);
     std::ranges::sort(sorted_cpu);
     const auto slow = std::ranges::count_if(sorted, [](double t) { return t > 16; });
-    std::printf("%-36s slowest %6.1f ms  median %5.1f ms  over 16 ms: %3zd of %4zu  "
-                "(UI thread: slowest %6.1f, median %5.1f)\n",
-                what, sorted.back(), sorted[sorted.size() / 2], slow, sorted.size(),
-                sorted_cpu.back(), sorted_cpu[sorted_cpu.size() / 2]);
+    std::printf(
+        "%-36s slowest %6.1f ms  median %5.1f ms  over 16 ms: %3zd of %4zu  "
+        "(UI thread: slowest %6.1f, median %5.1f)\n",
+        what, sorted.back(), sorted[sorted.size() / 2], slow, sorted.size(), sorted_cpu.back(),
+        sorted_cpu[sorted_cpu.size() / 2]);
   }
 };
 
@@ -470,8 +471,7 @@ void report_wheeling(Bench& b, const Shown& shown, const test::HttpServer& serve
   std::printf("%-44s %8zu of %zu\n", "pictures shown at some point", shown.keys.size(),
               shown.watched.size());
   std::printf("%-44s %8zu\n", "most pictures held at once", shown.most_at_once);
-  std::printf("%-44s %8zu\n", "textures held at the end",
-              b.shell->ui().textures().live());
+  std::printf("%-44s %8zu\n", "textures held at the end", b.shell->ui().textures().live());
   std::printf("%-44s %8zu for %zu pictures\n", "requests to the picture server",
               requests(server, paths), paths.size());
   std::printf("%-44s %8zu\n", "\"image unavailable\" lines in the log",
@@ -491,8 +491,9 @@ int run_big() {
     server.reply(paths.back(), test::Reply::text(200, photo, "image/jpeg"));
     urls.push_back(server.url(paths.back()));
   }
-  std::printf("big: a %zu-byte 7680 x 4320 PNG banner, 13 cards of a %zu-byte 6000 x 4000 %s JPEG\n",
-              banner_png.size(), photo.size(), QUELL_BENCH_LIBJPEG ? "progressive 4:4:4" : "baseline");
+  std::printf(
+      "big: a %zu-byte 7680 x 4320 PNG banner, 13 cards of a %zu-byte 6000 x 4000 %s JPEG\n",
+      banner_png.size(), photo.size(), QUELL_BENCH_LIBJPEG ? "progressive 4:4:4" : "baseline");
   Manifest manifest = manifest_with_pictures(urls);
   manifest.hero = Hero{server.url("/banner.png"), "Big pictures", "", "", std::nullopt};
   Bench b(std::move(manifest));
@@ -529,9 +530,8 @@ int run_decode() {
     const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              bytes.size());
     const auto header = gui::read_picture_header(span);
-    const std::uint64_t data = header->format == gui::PictureHeader::Format::Png
-                                   ? gui::png_data_guess(*header)
-                                   : 0;
+    const std::uint64_t data =
+        header->format == gui::PictureHeader::Format::Png ? gui::png_data_guess(*header) : 0;
     const double estimate =
         static_cast<double>(gui::decode_peak_bytes(*header, bytes.size(), data)) / (1 << 20);
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here

@@ -299,8 +299,7 @@ TEST(DecodePicture, PicturesShareOneBudgetOfDecodesInFlight) {
   std::vector<std::thread> threads;
   std::atomic<int> decoded{0};
   for (int i = 0; i < 6; ++i)
-    threads.emplace_back(
-        [&] { decoded += decode_picture(bytes_of(picture), budget).has_value(); });
+    threads.emplace_back([&] { decoded += decode_picture(bytes_of(picture), budget).has_value(); });
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(decoded.load(), 6);
   EXPECT_EQ(budget.most_at_once(), 1);

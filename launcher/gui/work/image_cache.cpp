@@ -60,7 +60,8 @@ std::vector<FetchedImage> ImageInbox::take() {
 }
 
 std::uint64_t texture_bytes(int width, int height) {
-  const std::uint64_t base = std::uint64_t(std::max(width, 0)) * std::uint64_t(std::max(height, 0)) * 4;
+  const std::uint64_t base =
+      std::uint64_t(std::max(width, 0)) * std::uint64_t(std::max(height, 0)) * 4;
   return base + base / 3;  // the mipmaps take a third more
 }
 

@@ -19,10 +19,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "launcher/gui/toolkit/textures.hpp"
 #include "launcher/gui/work/picture_budget.hpp"
 #include "launcher/gui/work/repaint.hpp"
 #include "launcher/gui/work/shown_pictures.hpp"
-#include "launcher/gui/toolkit/textures.hpp"
 
 namespace quell::gui {
 

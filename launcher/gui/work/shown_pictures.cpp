@@ -1,5 +1,8 @@
 #include "launcher/gui/work/shown_pictures.hpp"
 
+#include <iterator>
+#include <utility>
+
 namespace quell::gui {
 
 void ShownPictures::hold(const std::string& key, std::uint64_t bytes) {
