@@ -18,11 +18,19 @@
 // then read back, each in a process of its own, with its time and the
 // process's peak resident memory.
 //
+// wrapped <entries>...: packages of that many empty entries written as old
+// zip tools write them, the end record holding the count modulo 65,536:
+// the launcher's exit, time and peak resident memory installing each
+// (--headless-update; refused, as each has more entries than any package
+// may have) and verifying an install whose kept package it is (--verify),
+// with the last line each printed.
+//
 // Needs a display for the window:
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_BENCH=ON
 //   cmake --build build/bench --target install_record_bench quellmoor-launcher
 //   xvfb-run -a build/bench/bench/install_record_bench frames
 //   xvfb-run -a build/bench/bench/install_record_bench peaks 100000 1024
+//   build/bench/bench/install_record_bench wrapped 250000 2000000
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -44,6 +52,7 @@
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/toolkit/window_shell.hpp"
 #include "launcher/install/digest.hpp"
+#include "launcher/install/download.hpp"
 #include "tests/support/game_bundle.hpp"
 #include "tests/support/scoped_log.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -263,6 +272,78 @@ int peaks(std::size_t files, std::size_t path_bytes) {
   return 0;
 }
 
+// ---- packages whose count wrapped ----------------------------------------
+
+// A manifest file in `dir` naming `package`.
+void write_manifest(const fs::path& dir, const fs::path& package) {
+  const nlohmann::json manifest = {
+      {"version", "1.0.0"},
+      {"worlds", {{{"id", 1}, {"name", "Ash"}, {"host", "127.0.0.1:9"}}}},
+      {"platforms",
+       {{"macos-universal",
+         {{"url", package.string()},
+          {"sha256", *sha256_file(package)},
+          {"size", fs::file_size(package)}}}}}};
+  std::ofstream(dir / "manifest.json") << manifest.dump();
+}
+
+std::string last_line(const fs::path& log) {
+  std::ifstream in(log);
+  std::string last;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) last = line.substr(0, 150);
+  return last;
+}
+
+int wrapped(const std::vector<std::size_t>& counts) {
+  for (const std::size_t entries : counts) {
+    test::TempDir dir;
+    const fs::path package = dir / "wrapped.zip";
+    std::fflush(stdout);
+    if (const pid_t child = fork(); child == 0) {
+      test::write_wrapped(package, entries);
+      _exit(0);
+    } else {
+      waitpid(child, nullptr, 0);
+    }
+    const std::string manifest = (dir / "manifest.json").string();
+    fs::create_directories(dir / "home");
+    std::printf("package: %zu entries (the end record says %zu), %.0f MiB\n", entries,
+                entries % 0x10000, static_cast<double>(fs::file_size(package)) / (1 << 20));
+    const auto show = [&](const char* what, const Run& run, const fs::path& log) {
+      std::printf("%-8s exit %d  %6.2f s  peak %6.0f MiB  | %s\n", what, run.status, run.seconds,
+                  static_cast<double>(run.peak_kib) / 1024, last_line(log).c_str());
+      std::fflush(stdout);
+    };
+
+    write_manifest(dir.path(), package);
+    const std::string root = (dir / "root").string();
+    show("install",
+         run_launcher({"--headless-update", "--no-retry", "--manifest", manifest, "--install-dir",
+                       root},
+                      dir / "home", dir / "install.log"),
+         dir / "install.log");
+
+    // A small game installed, then its kept package replaced by the
+    // wrapped one: verifying reads the kept package's links.
+    const fs::path small = dir / "small.zip";
+    test::ZipBuilder().app("Quellmoor.app", "Quellmoor").write(small);
+    write_manifest(dir.path(), small);
+    const Run setup = run_launcher(
+        {"--headless-update", "--no-retry", "--manifest", manifest, "--install-dir", root},
+        dir / "home", dir / "setup.log");
+    const fs::path kept = dir / "root" / "downloads" / package_file_name(*sha256_file(small));
+    if (setup.status != 0 || !fs::exists(kept)) {
+      std::printf("verify   no install to verify: %s\n", last_line(dir / "setup.log").c_str());
+      continue;
+    }
+    fs::copy_file(package, kept, fs::copy_options::overwrite_existing);
+    show("verify", run_launcher({"--verify", "--install-dir", root}, dir / "home", dir / "verify.log"),
+         dir / "verify.log");
+  }
+  return 0;
+}
+
 // ---- the largest record -------------------------------------------------
 
 // Runs `step` in a child process and prints its time and peak.
@@ -308,8 +389,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "frames") return frames();
   if (args.size() == 1 && args[0] == "record") return largest_record();
+  if (args.size() >= 2 && args[0] == "wrapped") {
+    std::vector<std::size_t> counts;
+    for (std::size_t i = 1; i < args.size(); ++i) counts.push_back(std::stoul(args[i]));
+    return wrapped(counts);
+  }
   if (args.size() == 3 && args[0] == "peaks")
     return peaks(std::stoul(args[1]), std::stoul(args[2]));
-  std::fprintf(stderr, "usage: %s frames | peaks <files> <path bytes> | record\n", argv[0]);
+  std::fprintf(stderr, "usage: %s frames | peaks <files> <path bytes> | record | wrapped <entries>...\n", argv[0]);
   return 2;
 }

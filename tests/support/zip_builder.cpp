@@ -245,6 +245,70 @@ void add_unicode_path(const fs::path& zip, std::string_view entry, std::string_v
   store(zip, bytes);
 }
 
+namespace {
+
+struct Stored {
+  std::string name;
+  std::string content;
+  std::uint32_t mode = 0644;
+};
+
+// Entry `i` of write_wrapped's archive.
+Stored wrapped_entry(std::uint64_t i, bool game) {
+  if (game && i == 0) return {"Q.app/Contents/Info.plist", info_plist("Game")};
+  if (game && i == 1) return {"Q.app/Contents/MacOS/Game", "#!/bin/sh\necho game\n", 0755};
+  return {"__MACOSX/f" + std::to_string(i), {}};
+}
+
+// A header's fields from the version needed on: version 2.0, no flags,
+// stored, no time, the content's CRC-32 and size (twice), the name's length
+// and no extra field.
+std::string header_fields(const Stored& e) {
+  const auto crc = crc32(0, reinterpret_cast<const Bytef*>(e.content.data()),
+                         static_cast<uInt>(e.content.size()));
+  return le_bytes(20, 2) + std::string(8, '\0') + le_bytes(crc, 4) +
+         le_bytes(e.content.size(), 4) + le_bytes(e.content.size(), 4) +
+         le_bytes(e.name.size(), 2) + le_bytes(0, 2);
+}
+
+}  // namespace
+
+void write_wrapped(const fs::path& out, std::uint64_t entries, bool game) {
+  constexpr std::uint16_t MADE_ON_UNIX = (3 << 8) | 20;
+  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  std::string chunk;
+  const auto flush = [&](bool always) {
+    if (!always && chunk.size() < (1u << 20)) return;
+    file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    chunk.clear();
+  };
+  std::uint64_t offset = 0;
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    const Stored e = wrapped_entry(i, game);
+    chunk += le_bytes(0x04034b50, 4) + header_fields(e) + e.name + e.content;
+    offset += 30 + e.name.size() + e.content.size();
+    flush(false);
+  }
+  const std::uint64_t directory_at = offset;
+  std::uint64_t local = 0;
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    const Stored e = wrapped_entry(i, game);
+    // No comment, disk 0, no internal attributes.
+    chunk += le_bytes(0x02014b50, 4) + le_bytes(MADE_ON_UNIX, 2) + header_fields(e) +
+             std::string(6, '\0') + le_bytes((REGULAR | e.mode) << 16, 4) + le_bytes(local, 4) +
+             e.name;
+    local += 30 + e.name.size() + e.content.size();
+    offset += 46 + e.name.size();
+    flush(false);
+  }
+  if (offset > 0xFFFFFFFFu) throw std::runtime_error("write_wrapped: past 4 GiB");
+  const std::uint64_t wrapped = entries % 0x10000;
+  chunk += le_bytes(0x06054b50, 4) + le_bytes(0, 4) + le_bytes(wrapped, 2) + le_bytes(wrapped, 2) +
+           le_bytes(offset - directory_at, 4) + le_bytes(directory_at, 4) + le_bytes(0, 2);
+  flush(true);
+  if (!file) throw std::runtime_error("write_wrapped: can't write " + out.string());
+}
+
 void truncate_to(const fs::path& zip, std::uintmax_t size) {
   fs::resize_file(zip, size);
 }

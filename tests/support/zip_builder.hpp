@@ -75,6 +75,14 @@ void declare_entries(const std::filesystem::path& zip, std::uint64_t entries);
 // with the CRC-32 of the raw name) holding `utf8_name`.
 void add_unicode_path(const std::filesystem::path& zip, std::string_view entry,
                       std::string_view utf8_name);
+// Writes, straight to the disk and without zip64, an archive of `entries`
+// stored entries, as old zip tools write any number of them: the end
+// record holds the count modulo 65,536. With `game`, the first two are the
+// bundle "Q.app" (as ZipBuilder::app makes it); the others are empty files
+// "__MACOSX/f0", "__MACOSX/f1", ..., which unpacking passes over. Memory
+// stays small however many entries there are; throws std::runtime_error
+// past the 4 GiB that plain offsets reach.
+void write_wrapped(const std::filesystem::path& out, std::uint64_t entries, bool game = false);
 // Cuts the file to its first `size` bytes.
 void truncate_to(const std::filesystem::path& zip, std::uintmax_t size);
 
