@@ -23,7 +23,8 @@
 // the launcher's exit, time and peak resident memory installing each
 // (--headless-update; refused, as each has more entries than any package
 // may have) and verifying an install whose kept package it is (--verify),
-// with the last line each printed.
+// with the last line each printed; and the time and peak of counting its
+// entries alone, in a process of its own.
 //
 // Needs a display for the window:
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_BENCH=ON
@@ -53,6 +54,7 @@
 #include "launcher/gui/toolkit/window_shell.hpp"
 #include "launcher/install/digest.hpp"
 #include "launcher/install/download.hpp"
+#include "launcher/install/zip_archive.hpp"
 #include "tests/support/game_bundle.hpp"
 #include "tests/support/scoped_log.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -274,6 +276,21 @@ int peaks(std::size_t files, std::size_t path_bytes) {
 
 // ---- packages whose count wrapped ----------------------------------------
 
+// Runs `step` in a child process and prints its time and peak.
+void in_child(const char* what, const std::function<std::string()>& step) {
+  std::fflush(stdout);
+  if (fork() == 0) {
+    const auto start = Clock::now();
+    const std::string outcome = step();
+    std::printf("%-6s %6.1f s  peak %6.0f MiB  %s\n", what, ms_since(start) / 1000,
+                static_cast<double>(vm_hwm_kib()) / 1024, outcome.c_str());
+    std::fflush(stdout);
+    _exit(0);
+  }
+  wait(nullptr);
+}
+
+
 // A manifest file in `dir` naming `package`.
 void write_manifest(const fs::path& dir, const fs::path& package) {
   const nlohmann::json manifest = {
@@ -316,6 +333,12 @@ int wrapped(const std::vector<std::size_t>& counts) {
       std::fflush(stdout);
     };
 
+    in_child("count", [&] {
+      const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
+      const auto counted = count_entries(fd, PackageLimits{}.entries);
+      ::close(fd);
+      return counted ? fmt::format("{} entries counted", *counted) : counted.error();
+    });
     write_manifest(dir.path(), package);
     const std::string root = (dir / "root").string();
     show("install",
@@ -345,20 +368,6 @@ int wrapped(const std::vector<std::size_t>& counts) {
 }
 
 // ---- the largest record -------------------------------------------------
-
-// Runs `step` in a child process and prints its time and peak.
-void in_child(const char* what, const std::function<std::string()>& step) {
-  std::fflush(stdout);
-  if (fork() == 0) {
-    const auto start = Clock::now();
-    const std::string outcome = step();
-    std::printf("%-6s %6.1f s  peak %6.0f MiB  %s\n", what, ms_since(start) / 1000,
-                static_cast<double>(vm_hwm_kib()) / 1024, outcome.c_str());
-    std::fflush(stdout);
-    _exit(0);
-  }
-  wait(nullptr);
-}
 
 int largest_record() {
   test::TempDir dir;

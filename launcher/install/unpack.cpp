@@ -181,7 +181,8 @@ std::string too_many_entries(std::uint64_t entries, const PackageLimits& limits)
 }
 
 // Opens the package; one with more entries than `limits` allow is refused
-// from its end records, before the zip reader loads its list of entries.
+// from its directory's headers, counted before the zip reader loads its
+// list of entries.
 std::expected<OpenPackage, std::string> open_package(const fs::path& package,
                                                      const PackageLimits& limits) {
   const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
@@ -191,9 +192,12 @@ std::expected<OpenPackage, std::string> open_package(const fs::path& package,
     if (fd >= 0) ::close(fd);
     return std::unexpected(why);
   }
-  if (const std::uint64_t declared = declared_entries(fd); declared > limits.entries) {
+  const auto counted = count_entries(fd, limits.entries);
+  if (!counted || *counted > limits.entries) {
     ::close(fd);
-    return std::unexpected(too_many_entries(declared, limits));
+    return std::unexpected(counted
+                               ? too_many_entries(*counted, limits)
+                               : fmt::format("The package isn't a valid zip: {}", counted.error()));
   }
   auto archive = ZipArchive::from_fd(fd);
   if (!archive)

@@ -41,7 +41,8 @@ std::map<std::string, std::string> package_links(const fs::path& package) {
   std::map<std::string, std::string> links;
   const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return links;
-  if (declared_entries(fd) > PackageLimits{}.entries) {
+  const auto counted = count_entries(fd, PackageLimits{}.entries);
+  if (!counted || *counted > PackageLimits{}.entries) {
     ::close(fd);
     return links;
   }

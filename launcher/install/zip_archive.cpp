@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -37,9 +38,16 @@ constexpr std::uint16_t UNICODE_PATH_ID = 0x7075;
 constexpr std::size_t EOCD_SIZE = 22;
 constexpr std::size_t CENTRAL_SIZE = 46;
 constexpr std::uint64_t CENTRAL_LIMIT = 256ull << 20;
+// libzip finds an end record that starts up to this far from the end of
+// the file: a longest comment and one byte more (measured).
+constexpr std::uint64_t TAIL_SIZE = EOCD_SIZE + 0xFFFF + 1;
+// Old zip tools write the count of a directory without zip64 modulo this,
+// and libzip reads past such a count while entry headers follow.
+constexpr std::uint64_t PLAIN_COUNT_WRAP = 0x10000;
 // Directories read at most: an honest archive has one end record (two
 // readings with zip64); a tail full of forged ones is refused.
 constexpr std::size_t DIRECTORY_LIMIT = 8;
+constexpr std::string_view AMBIGUOUS = "its list of entries is ambiguous";
 
 std::uint64_t le(const unsigned char* p, int bytes) {
   std::uint64_t v = 0;
@@ -62,8 +70,16 @@ bool read_at(int fd, std::uint64_t offset, std::size_t length, std::vector<unsig
 struct CentralDirectory {
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
-  std::uint64_t entries = 0;
+  std::uint64_t entries = 0;  // as the end record declares it
+  bool zip64 = false;
   bool operator==(const CentralDirectory&) const = default;
+
+  // Whether libzip takes this directory to hold `count` entries: the count
+  // it declares or, without zip64, that count wrapped.
+  bool may_hold(std::uint64_t count) const {
+    if (count == entries) return true;
+    return !zip64 && count > entries && (count - entries) % PLAIN_COUNT_WRAP == 0;
+  }
 };
 
 // The zip64 record that a locator just before the end record at `eocd_at`
@@ -75,7 +91,7 @@ std::optional<CentralDirectory> zip64_directory(int fd, std::uint64_t eocd_at) {
     return std::nullopt;
   if (!read_at(fd, le(&locator[8], 8), 56, record) || le(&record[0], 4) != ZIP64_EOCD_SIG)
     return std::nullopt;
-  return CentralDirectory{le(&record[48], 8), le(&record[40], 8), le(&record[32], 8)};
+  return CentralDirectory{le(&record[48], 8), le(&record[40], 8), le(&record[32], 8), true};
 }
 
 // Every directory that an end record in the tail points at, plainly or
@@ -83,7 +99,7 @@ std::optional<CentralDirectory> zip64_directory(int fd, std::uint64_t eocd_at) {
 std::vector<CentralDirectory> possible_directories(int fd, std::uint64_t file_size) {
   std::vector<CentralDirectory> found;
   if (file_size < EOCD_SIZE) return found;
-  const std::uint64_t tail = std::min<std::uint64_t>(file_size, EOCD_SIZE + 0xFFFF);
+  const std::uint64_t tail = std::min(file_size, TAIL_SIZE);
   std::vector<unsigned char> buf;
   if (!read_at(fd, file_size - tail, tail, buf)) return found;
   auto add = [&](const CentralDirectory& cd) {
@@ -91,7 +107,7 @@ std::vector<CentralDirectory> possible_directories(int fd, std::uint64_t file_si
   };
   for (std::size_t pos = 0; pos + EOCD_SIZE <= tail; ++pos) {
     if (le(&buf[pos], 4) != EOCD_SIG) continue;
-    add({le(&buf[pos + 16], 4), le(&buf[pos + 12], 4), le(&buf[pos + 10], 2)});
+    add({le(&buf[pos + 16], 4), le(&buf[pos + 12], 4), le(&buf[pos + 10], 2), false});
     if (auto zip64 = zip64_directory(fd, file_size - tail + pos)) add(*zip64);
   }
   return found;
@@ -130,14 +146,14 @@ RawName raw_name(const unsigned char* name, std::size_t name_len, const unsigned
 }
 
 // Which names of the directory `cd` hold a NUL, when it can be followed
-// and shows libzip's names (`shown`, as many as it declares); none
+// and shows libzip's names (`shown`, as many as it may hold); none
 // otherwise. Each name is compared as it is read, so that no list of them
 // is kept beside libzip's own.
 std::optional<std::vector<bool>> read_directory(int fd, std::uint64_t file_size,
                                                 const CentralDirectory& cd,
                                                 const std::vector<std::string_view>& shown) {
   if (cd.size > CENTRAL_LIMIT || cd.offset > file_size || cd.size > file_size - cd.offset ||
-      cd.entries > cd.size / CENTRAL_SIZE)
+      shown.size() > cd.size / CENTRAL_SIZE)
     return std::nullopt;
   std::vector<unsigned char> dir;
   if (!read_at(fd, cd.offset, static_cast<std::size_t>(cd.size), dir)) return std::nullopt;
@@ -172,7 +188,7 @@ std::optional<std::vector<bool>> names_with_nul(int fd,
   bool seen = false;
   std::size_t read = 0;
   for (const auto& cd : possible_directories(fd, file_size)) {
-    if (cd.entries != shown.size()) continue;
+    if (!cd.may_hold(shown.size())) continue;
     if (++read > DIRECTORY_LIMIT) return std::nullopt;
     const auto found = read_directory(fd, file_size, cd, shown);
     if (!found) continue;
@@ -182,6 +198,69 @@ std::optional<std::vector<bool>> names_with_nul(int fd,
   }
   if (!seen) return std::nullopt;
   return marks;
+}
+
+// ---- counting entries -----------------------------------------------------
+// libzip loads a directory's whole list of entries when it opens the
+// archive, and keeps reading entry headers past the count of a directory
+// without zip64 for as long as they follow (old zip tools wrap that count
+// at 65,536). So the headers are counted here, before libzip sees the
+// archive, through a buffer of bounded size.
+
+constexpr std::size_t FIRST_WINDOW = 4 << 10;
+constexpr std::size_t LARGEST_WINDOW = 1 << 20;
+
+// Reads forward through a file, up to `end`, one window at a time; the
+// window starts small (most end records found in a tail point at no
+// directory) and doubles with each refill.
+class ForwardReader {
+ public:
+  ForwardReader(int fd, std::uint64_t end) : fd_(fd), end_(end) {}
+
+  // The `n` bytes at `offset` (n at most FIRST_WINDOW), or null when they
+  // reach past the end or can't be read.
+  const unsigned char* at(std::uint64_t offset, std::size_t n) {
+    if (offset > end_ || n > end_ - offset) return nullptr;
+    if (offset >= start_ && offset - start_ <= buf_.size() && n <= buf_.size() - (offset - start_))
+      return &buf_[offset - start_];
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(window_, end_ - offset));
+    window_ = std::min(window_ * 2, LARGEST_WINDOW);
+    start_ = offset;
+    if (!read_at(fd_, offset, length, buf_)) {
+      buf_.clear();
+      return nullptr;
+    }
+    return buf_.data();
+  }
+
+ private:
+  int fd_;
+  std::uint64_t end_;
+  std::uint64_t start_ = 0;
+  std::size_t window_ = FIRST_WINDOW;
+  std::vector<unsigned char> buf_;
+};
+
+// The entry headers at the start of the directory `cd`, one after another
+// while each lies whole inside it and inside the file: as far as libzip
+// reads, whatever count the end record declares, before it finds anything
+// wrong. Counting stops once it passes `stop_after`.
+std::uint64_t count_headers(int fd, std::uint64_t file_size, const CentralDirectory& cd,
+                            std::uint64_t stop_after) {
+  if (cd.offset >= file_size) return 0;
+  const std::uint64_t end = cd.offset + std::min(cd.size, file_size - cd.offset);
+  ForwardReader reader(fd, end);
+  std::uint64_t count = 0;
+  for (std::uint64_t pos = cd.offset; count <= stop_after;) {
+    const unsigned char* header = reader.at(pos, CENTRAL_SIZE);
+    if (!header || le(header, 4) != CENTRAL_SIG) break;
+    const std::uint64_t record =
+        CENTRAL_SIZE + le(header + 28, 2) + le(header + 30, 2) + le(header + 32, 2);
+    if (record > end - pos) break;
+    ++count;
+    pos += record;
+  }
+  return count;
 }
 
 // ---- modes ----------------------------------------------------------------
@@ -214,12 +293,33 @@ std::string zip_error_text(int code) {
 
 }  // namespace
 
-std::uint64_t declared_entries(int fd) {
+std::expected<std::uint64_t, std::string> count_entries(int fd, std::uint64_t ceiling) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_size < 0) return 0;
+  const auto file_size = static_cast<std::uint64_t>(st.st_size);
+  // Each place walked once: end records that differ only in the count they
+  // declare point at the same headers.
+  struct Walk {
+    std::uint64_t offset, size, headers;
+  };
+  std::vector<Walk> walks;
+  std::size_t holding = 0;  // directories that hold any entry
   std::uint64_t most = 0;
-  for (const auto& cd : possible_directories(fd, static_cast<std::uint64_t>(st.st_size)))
-    most = std::max(most, cd.entries);
+  for (const auto& cd : possible_directories(fd, file_size)) {
+    auto walk = std::ranges::find_if(
+        walks, [&](const Walk& w) { return w.offset == cd.offset && w.size == cd.size; });
+    if (walk == walks.end()) {
+      walks.push_back({cd.offset, cd.size, count_headers(fd, file_size, cd, ceiling)});
+      walk = std::prev(walks.end());
+      if (walk->headers > 0 && ++holding > DIRECTORY_LIMIT)
+        return std::unexpected(std::string(AMBIGUOUS));
+    }
+    // Past the ceiling: the whole count, for the refusal to tell.
+    if (walk->headers > ceiling)
+      return std::max(cd.entries, count_headers(fd, file_size, cd, UINT64_MAX));
+    most = std::max({most, cd.entries, walk->headers});
+    if (most > ceiling) return most;
+  }
   return most;
 }
 
@@ -305,7 +405,7 @@ std::expected<ZipArchive, std::string> ZipArchive::from_fd(int fd) {
   auto nul_names = raw.valid() ? names_with_nul(raw.get(), shown) : std::nullopt;
   if (!nul_names) {
     zip_discard(archive);
-    return std::unexpected(std::string("its list of entries is ambiguous"));
+    return std::unexpected(std::string(AMBIGUOUS));
   }
   return ZipArchive(archive, std::move(*nul_names));
 }

@@ -45,11 +45,17 @@ class ZipEntryReader {
   std::uint64_t delivered_ = 0;
 };
 
-// The most entries that any end record in the tail of the archive open at
-// `fd` declares, plainly or through a zip64 locator (0 when it has none):
-// read before the archive is opened, as the zip reader loads its whole
-// list of entries when it opens it.
-std::uint64_t declared_entries(int fd);
+// How many entries the archive open at `fd` holds, taken before it is
+// opened: the zip reader loads its whole list of entries when it opens it,
+// and reads on past a count that old zip tools wrapped at 65,536. Each
+// directory that an end record in the tail points at, plainly or through a
+// zip64 locator, counts with the larger of the number it declares and the
+// entry headers it holds, walked through a buffer of bounded size; the
+// result is the largest (0 for none). Once one passes `ceiling` the walk
+// stops there, with that directory's whole count. The error, when more
+// directories hold entries than any honest archive has, is the text
+// ZipArchive::from_fd gives for an archive whose entries it can't tell.
+std::expected<std::uint64_t, std::string> count_entries(int fd, std::uint64_t ceiling);
 
 class ZipArchive {
  public:

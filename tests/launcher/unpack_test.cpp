@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <gtest/gtest.h>
+#include <fstream>
 #include <functional>
 
 #include "launcher/install/digest.hpp"
@@ -382,6 +383,29 @@ const LimitCase LIMIT_CASES[] = {
        test::declare_entries(p, 5);
      },
      "Package has 5 entries, more than the 4 any release of the game may have; it was not "
+     "unpacked."},
+    // A count written modulo 65,536 is no count at all: the zip reader reads
+    // past it, so the headers themselves are counted.
+    {"WrappedCountPastTheCeiling", {1000, 1024},
+     [](const fs::path& p) { test::write_wrapped(p, 65'537); },
+     "Package has 65537 entries, more than the 1000 any release of the game may have; it was not "
+     "unpacked."},
+    // The zip reader loads every entry before a broken header, then fails.
+    {"WrappedCountWithABrokenHeaderPastTheCeiling", {1000, 1024},
+     [](const fs::path& p) {
+       test::write_wrapped(p, 65'537);
+       test::break_central_header(p, 40'000);
+     },
+     "Package has 40000 entries, more than the 1000 any release of the game may have; it was not "
+     "unpacked."},
+    // The zip reader still finds an end record 65,558 bytes from the end of
+    // the file (a longest comment and one byte more).
+    {"WrappedCountWithItsEndRecordFarBack", {1000, 1024},
+     [](const fs::path& p) {
+       test::write_wrapped(p, 65'537);
+       std::ofstream(p, std::ios::binary | std::ios::app) << std::string(0xFFFF + 1, 'x');
+     },
+     "Package has 65537 entries, more than the 1000 any release of the game may have; it was not "
      "unpacked."},
     {"PathAsLongAsAllowed", {4, 40}, four_entries, ""},
     {"PathLongerThanAllowed", {4, 39}, four_entries,

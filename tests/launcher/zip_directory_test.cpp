@@ -46,6 +46,10 @@ const DirectoryCase DIRECTORY_CASES[] = {
        for (int i = 0; i < 9; ++i) test::forge_end_record(p, ForgedEnd::kInComment, "a", "a");
      },
      "The package isn't a valid zip: its list of entries is ambiguous", std::nullopt},
+    // Written by an old zip tool: 65,537 entries, the count modulo 65,536
+    // in the end record, which the reader reads past.
+    {"WrappedCountUnderTheCeiling", [](auto& p) { test::write_wrapped(p, 65'537, true); }, "",
+     "Q.app/Contents/MacOS/Game"},
     // The reader passes over a Unicode path field holding a NUL and keeps
     // the raw name: both readings agree on it.
     {"UnicodePathFieldWithANulIsPassedOver",

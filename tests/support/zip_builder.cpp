@@ -309,6 +309,17 @@ void write_wrapped(const fs::path& out, std::uint64_t entries, bool game) {
   if (!file) throw std::runtime_error("write_wrapped: can't write " + out.string());
 }
 
+void break_central_header(const fs::path& zip, std::uint64_t index) {
+  std::string bytes = read_file(zip);
+  if (bytes.size() < 22) throw std::runtime_error("not an archive");
+  std::size_t pos = le(bytes, bytes.size() - 22 + 16, 4);
+  for (std::uint64_t i = 0; i < index; ++i)
+    pos += 46 + le(bytes, pos + 28, 2) + le(bytes, pos + 30, 2) + le(bytes, pos + 32, 2);
+  if (le(bytes, pos, 4) != 0x02014b50) throw std::runtime_error("no such central header");
+  bytes[pos] = 'X';
+  store(zip, bytes);
+}
+
 void truncate_to(const fs::path& zip, std::uintmax_t size) {
   fs::resize_file(zip, size);
 }

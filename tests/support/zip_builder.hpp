@@ -83,6 +83,10 @@ void add_unicode_path(const std::filesystem::path& zip, std::string_view entry,
 // stays small however many entries there are; throws std::runtime_error
 // past the 4 GiB that plain offsets reach.
 void write_wrapped(const std::filesystem::path& out, std::uint64_t entries, bool game = false);
+// Breaks the signature of the central header of entry number `index`,
+// found by walking the directory of an archive without a comment (whatever
+// count its end record gives).
+void break_central_header(const std::filesystem::path& zip, std::uint64_t index);
 // Cuts the file to its first `size` bytes.
 void truncate_to(const std::filesystem::path& zip, std::uintmax_t size);
 
