@@ -145,6 +145,9 @@ void draw_top_bar(FrameApp& app, ui::Area& root, const FrameRegions& regions,
   if (help.clicked && help_enabled) open_url(**support);
 }
 
+// The right edge runs along the page's scroll bar; where the bar's thumb
+// lies under it, the thumb keeps the pointer (the scroll area keeps it on
+// top), so the edge resizes only beside it.
 void run_resize_grips(FrameApp& app, ui::Area& root, Rect w) {
   ui::Ui& ui = root.ui();
   constexpr ui::Cursor kShapes[] = {ui::Cursor::ResizeHorizontal, ui::Cursor::ResizeVertical,

@@ -69,6 +69,35 @@ TEST_F(InteractionTest, AHigherLayerWinsWhateverTheOrder) {
   EXPECT_FALSE(r.second.hovered);
 }
 
+TEST_F(InteractionTest, APartKeptOnTopWinsOverLaterWidgetsOfItsLayerOnly) {
+  // The first widget keeps its lower-right quarter, which the second one
+  // (drawn later, on the layer given) overlaps.
+  auto draw = [](Pair& out, ui::Layer second_layer) {
+    return [&out, second_layer](ui::Ui& ui) {
+      const Rect screen = ui.screen();
+      const ui::Id first = ui::make_id("first");
+      out.first = ui.interact({{10, 10}, {110, 110}}, first, Sense::Drag, ui::Layer::Page, screen);
+      ui.keep_on_top({{60, 60}, {110, 110}}, first, ui::Layer::Page, screen);
+      out.second = ui.interact({{60, 60}, {160, 160}}, ui::make_id("second"), Sense::Drag, second_layer, screen);
+    };
+  };
+  Pair r;
+  for (int i = 0; i < 2; ++i) step(ui::Vec2{80, 80}, false, draw(r, ui::Layer::Page));
+  EXPECT_TRUE(r.first.hovered);
+  EXPECT_FALSE(r.second.hovered);
+  step(ui::Vec2{80, 80}, true, draw(r, ui::Layer::Page));
+  step(ui::Vec2{80, 100}, true, draw(r, ui::Layer::Page));
+  EXPECT_TRUE(r.first.dragged);
+  EXPECT_FALSE(r.second.dragged);
+  step(ui::Vec2{130, 130}, false, draw(r, ui::Layer::Page));
+  step(ui::Vec2{130, 130}, false, draw(r, ui::Layer::Page));
+  EXPECT_TRUE(r.second.hovered) << "beyond the kept part the later one wins";
+
+  for (int i = 0; i < 2; ++i) step(ui::Vec2{80, 80}, false, draw(r, ui::Layer::Overlay));
+  EXPECT_FALSE(r.first.hovered) << "a higher layer still covers the kept part";
+  EXPECT_TRUE(r.second.hovered);
+}
+
 TEST_F(InteractionTest, AClickIsAPressAndReleaseOnTheSameWidget) {
   Pair r;
   step(ui::Vec2{20, 20}, false, overlapping(r));

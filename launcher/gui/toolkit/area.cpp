@@ -73,4 +73,6 @@ Response Area::interact(Rect rect, Id id, Sense sense, bool enabled) const {
   return ui_->interact(rect, id, sense, layer_, clip_, enabled && enabled_);
 }
 
+void Area::keep_on_top(Rect part, Id id) const { ui_->keep_on_top(part, id, layer_, clip_); }
+
 }  // namespace quell::gui::ui

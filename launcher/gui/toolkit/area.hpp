@@ -53,6 +53,9 @@ class Area {
 
   // --- interaction ---------------------------------------------------------
   Response interact(Rect rect, Id id, Sense sense, bool enabled = true) const;
+  // Keeps `part` of widget `id` over the widgets interacted after it on this
+  // layer (Ui::keep_on_top).
+  void keep_on_top(Rect part, Id id) const;
 
  private:
   Ui* ui_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "launcher/gui/toolkit/repaint_signal.hpp"
 #include "launcher/gui/toolkit/text_layout.hpp"
@@ -91,8 +92,9 @@ void Ui::begin_frame(const FrameInput& in) {
 Id Ui::winner(const std::vector<Hit>& hits) const {
   if (!pointer_) return 0;
   const Hit* best = nullptr;
+  auto rank = [](const Hit& h) { return std::pair(h.layer, h.on_top); };
   for (const Hit& h : hits)
-    if (h.rect.contains(*pointer_) && (!best || h.layer >= best->layer)) best = &h;
+    if (h.rect.contains(*pointer_) && (!best || rank(h) >= rank(*best))) best = &h;
   return best ? best->id : 0;
 }
 
@@ -133,6 +135,10 @@ Response Ui::interact(Rect rect, Id id, Sense sense, Layer layer, Rect clip, boo
   r.double_clicked = interactive && r.hovered && double_clicked_[0];
   r.secondary_clicked = interactive && r.hovered && released_[1];
   return r;
+}
+
+void Ui::keep_on_top(Rect part, Id id, Layer layer, Rect clip) {
+  hits_.push_back({id, part.intersect(clip), layer, true});
 }
 
 void Ui::tooltip(const Response& response, std::string_view text) {

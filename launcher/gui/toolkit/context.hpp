@@ -2,8 +2,9 @@
 //
 // It holds this frame's input (pointer, presses, keys, time), the
 // interaction rule (a rect and a stable id give hovered, clicked, pressed,
-// dragged; a later widget wins where two overlap, and a higher layer wins
-// over a lower one), boolean animations by id, pointer shapes, tooltips,
+// dragged; a later widget wins where two overlap, a part a widget keeps on
+// top wins over later widgets of its layer, and a higher layer wins over a
+// lower one), boolean animations by id, pointer shapes, tooltips,
 // keyboard focus requests, per-id memory, repaint requests and the window's
 // commands, fonts and textures.
 #pragma once
@@ -108,6 +109,11 @@ class Ui {
 
   // --- interaction ---------------------------------------------------
   Response interact(Rect rect, Id id, Sense sense, Layer layer, Rect clip, bool enabled = true);
+  // Keeps `part` (a piece of the rect widget `id` interacts with this frame)
+  // for that widget where widgets interacted after it on the same layer
+  // overlap it: a handle that must stay grabbable where it is drawn. A
+  // higher layer still covers it.
+  void keep_on_top(Rect part, Id id, Layer layer, Rect clip);
   // Whether any widget of a layer above `layer` lies under the pointer.
   bool covered_above(Layer layer) const;
   void set_cursor(Cursor cursor) { cursor_ = cursor; }
@@ -168,6 +174,7 @@ class Ui {
     Id id;
     Rect rect;
     Layer layer;
+    bool on_top = false;  // kept over later hits of its layer
   };
   struct Anim {
     bool target;

@@ -68,8 +68,14 @@ ScrollState scroll_area(Area& parent, Rect viewport, Id id, const std::function<
 
   const Painter painter = parent.painter().with_clip(viewport);
   if (max_offset > 0) {
-    const Bar hit = bar_geometry(viewport, BAR_WIDTH, state.offset, max_offset, content_h);
-    const Response r = parent.with_clip(viewport).interact(hit.track, with_salt(id, "scroll-bar"), Sense::Drag);
+    const Bar hit =
+        bar_geometry(viewport, BAR_WIDTH, std::clamp(state.offset, 0.0f, max_offset), max_offset, content_h);
+    const Area bar_area = parent.with_clip(viewport);
+    const Id bar_id = with_salt(id, "scroll-bar");
+    const Response r = bar_area.interact(hit.track, bar_id, Sense::Drag);
+    // The handle stays grabbable where it is drawn, also under what is laid
+    // over the bar later (the window's resize edge runs along a page's bar).
+    bar_area.keep_on_top(hit.handle, bar_id);
     if (r.dragged) {
       const float travel = hit.track.height() - hit.handle.height();
       if (travel > 0) state.offset += r.drag_delta.y * max_offset / travel;
