@@ -5,6 +5,8 @@
 #include <charconv>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include <fmt/format.h>
 
 #include "launcher/file_io.hpp"
@@ -84,6 +86,23 @@ std::string_view parent_folder(std::string_view path) {
   return parent.empty() ? std::string_view("/") : parent;
 }
 
+// "/dev/stdin" or a descriptor's name: "/dev/fd/N", "/proc/self/fd/N",
+// "/proc/thread-self/fd/N", "/proc/<pid>/fd/N". `path` is normalised.
+bool names_descriptor(std::string_view path) {
+  if (path == "/dev/stdin" || path.starts_with("/dev/fd/")) return true;
+  if (!path.starts_with("/proc/")) return false;
+  path.remove_prefix(6);
+  const auto slash = path.find('/');
+  return slash != path.npos && slash > 0 && path.substr(slash).starts_with("/fd/");
+}
+
+// resolve_url takes `reference` relative to the base's location: the
+// reference holds no scheme, is not a full path, nor "file:".
+bool is_relative_reference(std::string_view base, std::string_view reference) {
+  return !base.empty() && reference.find("://") == reference.npos && !reference.starts_with('/') &&
+         !reference.starts_with("file:");
+}
+
 std::uint64_t version_piece(std::string_view piece) {
   piece = tarn_shared::trim_white_space(piece);
   if (piece.starts_with('+')) piece.remove_prefix(1);
@@ -127,6 +146,22 @@ bool is_web_address(std::string_view text) {
 
 bool names_local_from_web(std::string_view manifest_source, std::string_view resolved) {
   return is_web_address(manifest_source) && !is_web_address(resolved);
+}
+
+bool source_is_pipe(std::string_view manifest_source) {
+  if (is_web_address(manifest_source)) return false;
+  std::string_view path = manifest_source;
+  if (path.starts_with("file://")) path.remove_prefix(7);
+  if (path.empty() || path.find('\0') != path.npos) return false;
+  if (names_descriptor(std::filesystem::path(path).lexically_normal().generic_string()))
+    return true;
+  struct stat st {};
+  if (::stat(std::string(path).c_str(), &st) != 0) return false;
+  return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+bool relative_to_pipe(std::string_view manifest_source, std::string_view reference) {
+  return is_relative_reference(manifest_source, reference) && source_is_pipe(manifest_source);
 }
 
 std::string resolve_url(std::string_view base, std::string_view reference) {

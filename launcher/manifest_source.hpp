@@ -55,6 +55,15 @@ bool is_web_address(std::string_view text);
 // that is a local path or "file://" would let the server make the launcher
 // read any file here.
 bool names_local_from_web(std::string_view manifest_source, std::string_view resolved);
+// The manifest source (a plain path or a "file://" address) names a pipe,
+// not a place: "/dev/stdin", a descriptor ("/dev/fd/N", "/proc/self/fd/N",
+// "/proc/<pid>/fd/N"), or anything that is neither a regular file nor a
+// folder (a FIFO, a terminal). Nothing lies beside a pipe.
+bool source_is_pipe(std::string_view manifest_source);
+// A relative reference in a manifest that came through a pipe: it has
+// nowhere to resolve, and resolving it against the pipe's own path would
+// read under "/dev" or "/proc".
+bool relative_to_pipe(std::string_view manifest_source, std::string_view reference);
 
 struct Version {
   std::vector<std::uint64_t> numbers;  // never empty

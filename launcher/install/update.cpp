@@ -29,9 +29,15 @@ std::expected<InstallRecord, std::string> up_to_date(const fs::path& install_roo
 }
 
 // The package's URL, resolved against the manifest's location; a manifest
-// from the web may not name a file on this machine.
+// from the web may not name a file on this machine, and one that came
+// through a pipe has no location to resolve against.
 std::expected<std::string, std::string> package_url(std::string_view location,
                                                     const Platform& platform) {
+  if (relative_to_pipe(location, platform.url))
+    return std::unexpected(fmt::format(
+        "The manifest came through a pipe ({}), so its package address must be absolute "
+        "(http://, https:// or a full path): {}",
+        location, platform.url));
   std::string url = resolve_url(location, platform.url);
   if (names_local_from_web(location, url))
     return std::unexpected(fmt::format(

@@ -456,6 +456,30 @@ TEST_F(PictureFetch, AReleaseFromTheWebCannotNameALocalPicture) {
   }
 }
 
+// A release that came through a pipe has no folder: its relative pictures
+// are unavailable, even with a picture of that name beside a named FIFO,
+// and nothing under "/dev" is read; full paths and web addresses still load.
+TEST_F(PictureFetch, ARelativePictureFromAPipedReleaseIsUnavailable) {
+  const fs::path fifo = temp / "manifest.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  test::write_file(temp / "local.png", test::png_picture(3, 2));
+  for (const std::string& base : {fifo.string(), "file://" + fifo.string(),
+                                  std::string("/dev/stdin"), std::string("/dev/fd/0")}) {
+    for (const std::string& key : {std::string("local.png"), std::string("zero")}) {
+      auto refused = load_picture(base, cache, key);
+      ASSERT_FALSE(refused) << base << " + " << key;
+      EXPECT_EQ(refused.error(),
+                "a release that came through a pipe names a relative picture: " + key);
+    }
+    auto full_path = load_picture(base, cache, (temp / "local.png").string());
+    ASSERT_TRUE(full_path) << base << ": " << full_path.error();
+    EXPECT_EQ(full_path->width, 3);
+    auto web = load_picture(base, cache, url);
+    ASSERT_TRUE(web) << base << ": " << web.error();
+    EXPECT_EQ(web->width, 12);
+  }
+}
+
 // A cache with a counting repainter. The window's drain needs a renderer;
 // here each result becomes a slot directly, with a texture of its size.
 class ImageCacheFlow : public ::testing::Test {

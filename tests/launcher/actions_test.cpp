@@ -2,7 +2,11 @@
 // demo release.
 #include <fmt/format.h>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <thread>
 
@@ -105,6 +109,91 @@ TEST_F(Actions, AManifestPipedInIsReadUpToItsLimit) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
             "error: Couldn't read manifest /dev/stdin: the pipe holds more than 4 MiB\n");
+}
+
+// A named FIFO that hands `text` to the first reader that opens it.
+class FedFifo {
+ public:
+  FedFifo(fs::path path, std::string text) : path_(std::move(path)) {
+    ::signal(SIGPIPE, SIG_IGN);  // a reader that stops early fails the write, no more
+    if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    writer_ = std::thread([this, text = std::move(text)] {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the reader
+      if (fd < 0) return;
+      for (std::string_view left = text; !left.empty();) {
+        const ssize_t n = ::write(fd, left.data(), left.size());
+        if (n <= 0) break;
+        left.remove_prefix(static_cast<std::size_t>(n));
+      }
+      ::close(fd);
+    });
+  }
+  ~FedFifo() {
+    // A reader that never came: this one lets the writer's open return.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer_.join();
+    if (fd >= 0) ::close(fd);
+    ::unlink(path_.c_str());
+  }
+  FedFifo(const FedFifo&) = delete;
+  FedFifo& operator=(const FedFifo&) = delete;
+
+ private:
+  fs::path path_;
+  std::thread writer_;
+};
+
+// A manifest that came through a pipe has no folder: a relative package
+// address is refused before anything is downloaded, however the pipe is
+// named, while a full path or a web address still installs.
+TEST_F(Actions, APipedManifestNeedsAnAbsolutePackageAddress) {
+  const std::string relative = release.manifest_text();  // "packages/quellmoor-1.0.0.zip"
+  release.edit_manifest([&](nlohmann::json& m) {
+    m["platforms"]["macos-universal"]["url"] = release.package_path().string();
+  });
+  const std::string full_path = release.manifest_text();
+  const fs::path fifo = dir / "manifest.json";
+  const auto refusal = [](const std::string& source) {
+    return fmt::format(
+        "error: The manifest came through a pipe ({}), so its package address must be absolute "
+        "(http://, https:// or a full path): packages/quellmoor-1.0.0.zip\n",
+        source);
+  };
+  struct Case {
+    std::string source;
+    bool fifo;  // else standard input
+    std::string manifest;
+    std::string err;  // empty: installed
+  };
+  const Case cases[] = {
+      {"/dev/stdin", false, relative, refusal("/dev/stdin")},
+      {fifo.string(), true, relative, refusal(fifo.string())},
+      {"file://" + fifo.string(), true, relative, refusal("file://" + fifo.string())},
+      {fifo.string(), true, full_path, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::optional<FedFifo> fed;
+    test::ProcessOptions options;
+    options.env["HOME"] = home.path().string();
+    if (c.fifo)
+      fed.emplace(fifo, c.manifest);
+    else
+      options.input = c.manifest;
+    const auto result = test::run_launcher(
+        {"--headless-update", "--manifest", c.source, "--install-dir", root.string()}, options);
+    EXPECT_EQ(result.err, c.err);
+    if (c.err.empty()) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_TRUE(result.out.ends_with(
+          fmt::format("OK: version 1.0.0 installed in {} (4 files)\n", game().string())))
+          << result.out;
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out.find("Downloading"), std::string::npos) << result.out;
+      EXPECT_FALSE(fs::exists(game()));
+    }
+  }
 }
 
 TEST_F(Actions, ATooOldLauncherInstallsNothingAndWritesNoCache) {

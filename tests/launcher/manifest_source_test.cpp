@@ -1,6 +1,7 @@
 #include "launcher/manifest_source.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -66,6 +67,49 @@ TEST(ResolveUrl, FirstMatchingRuleWins) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(resolve_url(c.base, c.reference), c.want) << c.base << " + " << c.reference;
+}
+
+// A manifest read from a pipe has no folder: its relative references are
+// known as such, whatever way the pipe was named, while a manifest at a
+// place keeps resolving beside it.
+TEST(RelativeToPipe, OnlyRelativeReferencesFromAPipe) {
+  TempDir dir;
+  const std::string fifo = (dir / "manifest.json").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  test::write_file(dir / "file.json", kManifest);
+  struct Case {
+    std::string source;
+    bool pipe;
+  };
+  const Case sources[] = {
+      {"/dev/stdin", true},
+      {"file:///dev/stdin", true},
+      {"/dev/./stdin", true},
+      {"/dev/fd/63", true},
+      {"/proc/self/fd/0", true},
+      {"/proc/4242/fd/5", true},
+      {fifo, true},
+      {"file://" + fifo, true},
+      {"/dev/null", true},  // a device is no folder's file either
+      {(dir / "file.json").string(), false},
+      {"file://" + (dir / "file.json").string(), false},
+      {dir.path().string(), false},
+      {"/srv/missing/manifest.json", false},
+      {"manifest.json", false},
+      {"http://127.0.0.1/dev/stdin", false},
+      {"https://h.example/dev/fd/3", false},
+      {"/proc/self/fdinfo/0", false},
+      {"", false},
+  };
+  for (const Case& c : sources) {
+    EXPECT_EQ(source_is_pipe(c.source), c.pipe) << c.source;
+    EXPECT_EQ(relative_to_pipe(c.source, "pkg.zip"), c.pipe) << c.source;
+    EXPECT_EQ(relative_to_pipe(c.source, "pics/a.png"), c.pipe) << c.source;
+    // Absolute references stand as they are and never touch the base.
+    for (std::string_view reference : {"https://cdn.example/pkg.zip", "http://cdn.example/pkg.zip",
+                                       "/srv/pkg.zip", "file:///srv/pkg.zip", "file:/srv/pkg.zip"})
+      EXPECT_FALSE(relative_to_pipe(c.source, reference)) << c.source << " + " << reference;
+  }
 }
 
 // ---- versions ------------------------------------------------------------

@@ -285,6 +285,9 @@ std::expected<ColorImage, std::string> load_picture(std::string_view base,
                                                     std::string_view key, FetchKind kind) {
   if (const auto name = builtin_picture_name(key))
     return decode_picture(builtin_picture_bytes(*name));
+  if (relative_to_pipe(base, key))
+    return std::unexpected(
+        fmt::format("a release that came through a pipe names a relative picture: {}", key));
   const std::string resolved = resolve_url(base, key);
   std::expected<Bytes, std::string> bytes;
   if (is_web_address(resolved)) {
