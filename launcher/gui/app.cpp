@@ -13,6 +13,7 @@
 #include "launcher/gui/work/world_status_loop.hpp"
 #include "launcher/install/swap.hpp"
 #include "launcher/manifest_source.hpp"
+#include "launcher/platform/keychain.hpp"
 
 namespace quell::gui {
 
@@ -32,6 +33,8 @@ void add_demo_characters(App& app) {
   }
   app.accounts.sign_out(demo[1].account.id);
   app.accounts.select(demo[2].account.id);
+  if (app.shot_state == NOT_REMEMBERED_STATE)
+    app.sign_in_refused_by = platform::keychain_display_name();
   if (app.shot_state == "playing")
     app.running.push_back(RunningGame{demo[2].account.id, demo[2].account.name, std::nullopt,
                                       std::chrono::steady_clock::now(), 1});

@@ -65,6 +65,10 @@ struct App {
   std::optional<ui::Texture> icon;
   std::optional<ui::Texture> logo;
   AccountBook accounts;
+  // The store that refused the last sign-in of this run, which then lasts
+  // only until exit: the sign-in card's footer says so. None while the
+  // store keeps sign-ins.
+  std::optional<std::string> sign_in_refused_by;
   SignInForm sign_in;
   ReplyReceiver replies_rx;
   ReplySender replies_tx{replies_rx.sender()};  // cloned into every account job

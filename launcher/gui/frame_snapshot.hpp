@@ -24,6 +24,7 @@ struct FrameSnapshot {
   bool check_done = false;
   bool online = false;
   bool error = false;
+  bool notice = false;  // the status is a notice that outlasts the action's text
 
   // Derived from the manifest (all false without one).
   bool launcher_too_old = false;

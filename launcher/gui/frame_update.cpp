@@ -8,6 +8,7 @@
 #include "launcher/gui/frame.hpp"
 #include "launcher/gui/install_check.hpp"
 #include "launcher/gui/pages/page_area.hpp"
+#include "launcher/gui/pages/sign_in_submit.hpp"
 #include "launcher/gui/panels/character_list.hpp"
 #include "launcher/gui/panels/settings_panel.hpp"
 #include "launcher/gui/panels/world_picker.hpp"
@@ -42,15 +43,18 @@ void store_summary(App& app, const Summary& summary) {
   app.accounts.save();
 }
 
-// The status line after a sign-in or a new account: when the store kept the
-// token only for this run (the keychain refused it), it says so, once, and
-// not as an error.
-std::string signed_in_status(std::string_view name, Kept kept, std::string_view store_name) {
-  if (kept == Kept::ForThisRun)
-    return fmt::format(
-        "Signed in as {}. The {} didn't keep the sign-in, so you'll sign in again next time.",
-        name, store_name);
-  return fmt::format("Signed in as {}. Pick a world and press Play.", name);
+// The status line after a sign-in or a new account. When the store kept
+// the token only for this run (the keychain refused it), a notice says so
+// and stays until the next action; the sign-in card's footer says so too.
+void show_signed_in(App& app, std::string_view name, Kept kept) {
+  const std::string_view store = app.accounts.store->name();
+  if (kept == Kept::ForThisRun) {
+    app.sign_in_refused_by = std::string(store);
+    show_notice(app, kept_for_this_run_notice(name, store));
+    return;
+  }
+  app.sign_in_refused_by.reset();
+  set_status(app, fmt::format("Signed in as {}. Pick a world and press Play.", name), false);
 }
 
 void on_signed_in(App& app, SignedIn& reply) {
@@ -71,8 +75,7 @@ void on_signed_in(App& app, SignedIn& reply) {
   }
   log_line("signed in as " + session.account.name);
   form.reset();
-  set_status(app, signed_in_status(session.account.name, *kept, app.accounts.store->name()),
-             false);
+  show_signed_in(app, session.account.name, *kept);
 }
 
 // A launch request that the service refused with 401: the saved sign-in
@@ -217,6 +220,7 @@ FrameSnapshot copy_shared_state(App& app) {
     s.check_done = shared.check_done;
     s.online = shared.online;
     s.error = shared.error;
+    s.notice = shared.notice;
     s.playing = selected && std::ranges::any_of(app.running, [&](const RunningGame& g) {
                   return g.account == *selected;
                 });

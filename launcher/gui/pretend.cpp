@@ -4,7 +4,9 @@
 
 #include "launcher/accounts/account_book.hpp"
 #include "launcher/gui/chrome/format.hpp"
+#include "launcher/gui/pages/sign_in_submit.hpp"
 #include "launcher/gui/work/shared_state.hpp"
+#include "launcher/platform/keychain.hpp"
 
 namespace quell::gui {
 
@@ -101,6 +103,7 @@ void apply_shot_state(FrameSnapshot& s, std::string_view state, std::string_view
   const bool offline = state == "offline";
   s.online = !offline;
   s.error = false;
+  s.notice = false;
   s.platform_build = true;
   pretend_worlds(s, offline, kept);
 
@@ -133,6 +136,12 @@ void apply_shot_state(FrameSnapshot& s, std::string_view state, std::string_view
     s.update_needed = false;
     s.error = true;
     s.status = std::string(UNREACHABLE_TEXT);
+  } else if (state == NOT_REMEMBERED_STATE) {
+    s.install = share_install_record(current_record(s, platform));
+    s.update_needed = false;
+    s.notice = true;
+    s.status = kept_for_this_run_notice(demo_characters()[2].account.name,
+                                        platform::keychain_display_name());
   } else {
     s.install = share_install_record(current_record(s, platform));
     s.update_needed = false;

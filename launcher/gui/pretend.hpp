@@ -17,8 +17,13 @@
 namespace quell::gui {
 
 // The states with a look of their own; any other text behaves as "play".
-inline constexpr std::array<std::string_view, 8> SHOT_STATES = {
-    "install", "update", "downloading", "verifying", "play", "playing", "offline", "signin"};
+// "not-remembered" is "play" after a sign-in that the system keychain
+// refused to keep: the notice on the status line, and the sign-in card's
+// footer saying so.
+inline constexpr std::array<std::string_view, 9> SHOT_STATES = {
+    "install", "update",  "downloading", "verifying",     "play",
+    "playing", "offline", "signin",      "not-remembered"};
+inline constexpr std::string_view NOT_REMEMBERED_STATE = "not-remembered";
 
 // The secret every demo character is remembered with.
 inline constexpr std::string_view DEMO_TOKEN = "qmr_mock";

@@ -1,8 +1,10 @@
 // A system keyring that answers but refuses to store a sign-in (no default
 // collection, or an unlock prompt dismissed) must not lock the player out:
 // the secret is kept in memory for the run, the account is saved, the
-// status line says the sign-in won't be remembered, and the launch, the
-// expiry and the removal of the account all find the secret where it is.
+// status line says the sign-in won't be remembered (and keeps saying it
+// until the next action), the sign-in card's footer stops claiming the
+// keyring keeps it, and the launch, the expiry and the removal of the
+// account all find the secret where it is.
 //
 // KeyringWithoutDefaultCollection runs the window against a real Secret
 // Service without a default collection. It needs a bus of its own, so it
@@ -26,6 +28,7 @@
 #include "launcher/gui/panels/character_list.hpp"
 #include "launcher/gui/play_bar/play_flow.hpp"
 #include "launcher/gui/play_bar/primary_action.hpp"
+#include "launcher/gui/play_bar/status_texts.hpp"
 #include "launcher/gui/pretend.hpp"
 #include "launcher/gui/screenshots.hpp"
 #include "tests/gui/app_fixture.hpp"
@@ -43,8 +46,20 @@ using namespace std::chrono_literals;
 using quell::test::RefusingKeyring;
 
 constexpr std::string_view kKeptForThisRun =
-    "Signed in as Ada. The system keyring didn't keep the sign-in, so you'll sign in again next "
-    "time.";
+    "Signed in as Ada until you quit: the system keyring didn't keep the sign-in, so you'll sign "
+    "in again next time.";
+constexpr std::string_view kRefusedFooter =
+    "The system keyring didn't keep your last sign-in, so you'll sign in again next time. The "
+    "launcher never asks for payment details.";
+constexpr std::string_view kKeptFooter =
+    "Your sign-in is kept in the system keyring, never in a file. The launcher never asks for "
+    "payment details.";
+
+// What the status line shows for the application as it stands.
+ShownStatus status_shown(App& app, const FrameSnapshot& s) {
+  return shown_status(choose_primary_action(s), s,
+                      {app.running, !app.accounts.accounts.empty(), app.platform});
+}
 
 // The log line of a refusal, for the account id and the keyring's error.
 std::string refusal_line(std::string_view id, std::string_view error) {
@@ -130,6 +145,22 @@ TEST_P(KeyringRefusal, TheSignInWorksForThisRunAndIsForgottenWithTheAccount) {
   const SharedState shared = app_->shared->copy();
   EXPECT_EQ(shared.status, kKeptForThisRun);
   EXPECT_FALSE(shared.error);
+  // The player sees it: the status line keeps the notice where it would
+  // say "Ready to play" (or offer the install), and the card's footer no
+  // longer claims the keyring keeps the sign-in.
+  for (const bool installed : {true, false}) {
+    FrameSnapshot s = snapshot();
+    if (installed) {
+      s.install = share_install_record(InstallRecord{"2.0.0", "macos-universal", "", {}});
+      s.update_needed = false;
+    } else {
+      s.update_needed = s.platform_build = true;
+    }
+    EXPECT_EQ(status_shown(*app_, s),
+              (ShownStatus{std::string(kKeptForThisRun), StatusLook::Notice}))
+        << "installed " << installed;
+  }
+  EXPECT_EQ(sign_in_footer(*app_), kRefusedFooter);
   const auto token = app_->accounts.token(id);
   ASSERT_TRUE(token) << "the secret is kept in memory";
   EXPECT_NE(*token, "token-of-an-earlier-run");
@@ -150,6 +181,7 @@ TEST_P(KeyringRefusal, TheSignInWorksForThisRunAndIsForgottenWithTheAccount) {
   // service takes.
   play(*app_, snapshot());
   ASSERT_EQ(app_->pending_launch, id) << app_->shared->copy().status;
+  EXPECT_FALSE(app_->shared->copy().notice) << "Play is the next action";
   const AccountReply launch = answer();
   const auto* launched = std::get_if<Launched>(&launch);
   ASSERT_TRUE(launched);
@@ -172,6 +204,30 @@ INSTANTIATE_TEST_SUITE_P(Flows, KeyringRefusal,
                                            RefusalCase{"SignInOverAnEarlierRunsToken", false, true},
                                            RefusalCase{"CreateAccount", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A later sign-in that the keyring takes again is said as usual, and the
+// footer names the keyring again.
+TEST_F(KeyringRefusal, ASignInTheKeyringKeepsEndsTheNoticeAndTheFootersCaveat) {
+  service_.add_account("ada@example.org", "secret", "Ada");
+  EXPECT_EQ(sign_in_footer(*app_), kKeptFooter) << "nothing refused yet";
+  SignInForm& form = app_->sign_in;
+  const auto sign_in = [&] {
+    form.email = "ada@example.org";
+    form.password = "secret";
+    ASSERT_TRUE(submit_sign_in(*app_, snapshot())) << form.error.value_or("");
+    answer();
+  };
+  sign_in();
+  EXPECT_TRUE(app_->shared->copy().notice);
+  EXPECT_EQ(sign_in_footer(*app_), kRefusedFooter);
+
+  keyring_->refuse(false);
+  sign_in();
+  const SharedState shared = app_->shared->copy();
+  EXPECT_EQ(shared.status, "Signed in as Ada. Pick a world and press Play.");
+  EXPECT_FALSE(shared.notice);
+  EXPECT_EQ(sign_in_footer(*app_), kKeptFooter);
+}
 
 // An expired sign-in found by a launch deletes the secret in memory too, so
 // the next press of Play asks for a sign-in instead of sending it again.
@@ -280,6 +336,9 @@ TEST_F(KeyringWithoutDefaultCollection, SigningInThroughTheWindowEndsWithPlay) {
   const PrimaryAction action = choose_primary_action(s);
   EXPECT_EQ(action.kind, ActionKind::Play);
   EXPECT_EQ(action_look(action).label, "PLAY");
+  EXPECT_EQ(status_shown(*app_, s),
+            (ShownStatus{std::string(kKeptForThisRun), StatusLook::Notice}));
+  EXPECT_EQ(sign_in_footer(*app_), kRefusedFooter);
 
   // With QUELL_SHOT_DIR set, the window as it is now, for looking at.
   if (const char* dir = std::getenv("QUELL_SHOT_DIR")) {

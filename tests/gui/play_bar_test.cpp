@@ -11,6 +11,7 @@
 
 #include "launcher/gui/chrome/world_title.hpp"
 #include "launcher/gui/frame_update.hpp"
+#include "launcher/gui/panels/character_list.hpp"
 #include "launcher/gui/play_bar/play_bar_layout.hpp"
 #include "launcher/gui/play_bar/play_flow.hpp"
 #include "launcher/gui/play_bar/primary_action.hpp"
@@ -292,6 +293,56 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Busy", busy("STARTING"), true, true, true, {}, "Shared status"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A notice (a sign-in that the keychain kept only for this run) stays on
+// the status line in place of the action's text; an error, a job's status
+// and the sign-in prompt still come first.
+constexpr std::string_view kNotice = "Signed in as Ada until you quit: the keychain refused it.";
+
+struct NoticeCase {
+  const char* name;
+  std::function<void(FrameSnapshot&)> change;
+  ShownStatus expected;
+};
+
+class NoticeOnTheStatusLine : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(NoticeOnTheStatusLine, OutlastsTheActionsText) {
+  const NoticeCase& c = GetParam();
+  FrameSnapshot s = ready();
+  s.status = std::string(kNotice);
+  s.notice = true;
+  c.change(s);
+  const PrimaryAction action = choose_primary_action(s);
+  EXPECT_EQ(shown_status(action, s, {{}, true, "macos-universal"}), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, NoticeOnTheStatusLine,
+    ::testing::Values(
+        NoticeCase{"OverPlay", [](FrameSnapshot&) {}, {std::string(kNotice), StatusLook::Notice}},
+        NoticeCase{"OverInstall",
+                   [](FrameSnapshot& s) {
+                     s.install.reset();
+                     s.update_needed = true;
+                   },
+                   {std::string(kNotice), StatusLook::Notice}},
+        NoticeCase{"NotWhenTheCharacterIsSignedOut",
+                   [](FrameSnapshot& s) { s.signed_in = false; },
+                   {"Signed out. Sign in again to play this character.", StatusLook::Plain}},
+        NoticeCase{"PlainWhileAJobRuns",
+                   [](FrameSnapshot& s) { s.busy = true; },
+                   {std::string(kNotice), StatusLook::Plain}},
+        NoticeCase{"AnErrorFirst",
+                   [](FrameSnapshot& s) {
+                     s.error = true;
+                     s.status = "It broke.";
+                   },
+                   {"It broke.", StatusLook::Error}},
+        NoticeCase{"WithoutANoticeTheActionsText",
+                   [](FrameSnapshot& s) { s.notice = false; },
+                   {"Ready to play  \u00b7  version 1.9.0", StatusLook::Plain}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PlayBarTexts, CaptionOfEachProgress) {
   EXPECT_EQ(progress_caption(stage("Unpacking", 0.375f)), "Unpacking  \u00b7  38%");
   EXPECT_EQ(progress_caption(download(173'400'000, 412'000'000, 8'600'000)),
@@ -550,6 +601,62 @@ TEST_F(PlayFlow, RetryStartsACheck) {
   for (int i = 0; i < 500 && shared().busy; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(shared().error) << "the check ran and failed: " << shared().status;
   EXPECT_NE(shared().status.find("missing.json"), std::string::npos) << shared().status;
+}
+
+// A notice ends with the next action: a job, a character chosen, signed
+// out or removed, a press of Play; a job that ends without a text of its
+// own (the first check, when the sign-in came back during it) leaves it.
+TEST_F(PlayFlow, ANoticeLastsUntilTheNextAction) {
+  app_->manifest_source = (home_.path() / "missing.json").string();
+  const auto wait_for_the_job = [&] {
+    for (int i = 0; i < 500 && shared().busy; ++i) std::this_thread::sleep_for(10ms);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> actions = {
+      {"a check for updates",
+       [&] {
+         primary_click(*app_, of(ActionKind::Retry), snapshot());
+         wait_for_the_job();
+       }},
+      {"choosing a character",
+       [&] {
+         apply_character_action(*app_, snapshot(), {CharacterAction::Kind::Select, "b", {}});
+       }},
+      {"signing out",
+       [&] {
+         apply_character_action(*app_, snapshot(), {CharacterAction::Kind::SignOut, "b", {}});
+       }},
+      {"removing a character",
+       [&] {
+         apply_character_action(*app_, snapshot(), {CharacterAction::Kind::Remove, "b", {}});
+       }},
+      {"Play", [&] { play_now(); }},
+  };
+  for (const auto& [name, act] : actions) {
+    SCOPED_TRACE(name);
+    add("a", "Ada", "ada@example.org");
+    add("b", "Bo", "bo@example.org");
+    app_->accounts.select("a");
+    show_notice(*app_, kNotice);
+    ASSERT_TRUE(shared().notice);
+    EXPECT_FALSE(shared().error);
+    act();
+    EXPECT_FALSE(shared().notice);
+    const FrameSnapshot s = snapshot();
+    EXPECT_NE(
+        shown_status(choose_primary_action(s), s, {app_->running, true, "macos-universal"}).look,
+        StatusLook::Notice);
+  }
+
+  // Put while a job runs: the job's end without a text keeps it; with one,
+  // the text replaces it.
+  ASSERT_TRUE(claim_job_slot(*app_->shared));
+  show_notice(*app_, kNotice);
+  finish_job(*app_->shared, *repainter_, std::string());
+  EXPECT_TRUE(shared().notice);
+  EXPECT_EQ(shared().status, kNotice);
+  finish_job(*app_->shared, *repainter_, std::string(VERIFIED_TEXT));
+  EXPECT_FALSE(shared().notice);
+  EXPECT_EQ(shared().status, VERIFIED_TEXT);
 }
 
 TEST_F(PlayFlow, GearAndChips) {

@@ -2,8 +2,12 @@
 // state's rewrite of the frame's snapshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "launcher/accounts/account_book.hpp"
+#include "launcher/gui/pages/sign_in_submit.hpp"
 #include "launcher/gui/pretend.hpp"
+#include "launcher/platform/keychain.hpp"
 
 namespace quell::gui::test {
 namespace {
@@ -63,6 +67,7 @@ TEST_P(ShotStateTable, RewritesTheSnapshot) {
   EXPECT_EQ(s.online, c.online);
   EXPECT_EQ(s.playing, c.playing);
   EXPECT_TRUE(s.platform_build);
+  EXPECT_EQ(s.notice, std::string_view(c.state) == NOT_REMEMBERED_STATE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,6 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "Quellmoor 1.4.0 is up to date."},
         StateCase{"signin", "1.4.0", false, false, false, true, false,
                   "Quellmoor 1.4.0 is up to date."},
+        // "play" after a sign-in the system keychain didn't keep: its notice.
+        StateCase{"not-remembered", "1.4.0", false, false, false, true, false,
+                  kept_for_this_run_notice("Rook Hale", platform::keychain_display_name())},
         // Case counts: anything not in the list behaves as "play".
         StateCase{"PLAY", "1.4.0", false, false, false, true, false,
                   "Quellmoor 1.4.0 is up to date."},
@@ -88,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Quellmoor 1.4.0 is up to date."}),
     [](const auto& info) {
       std::string n = info.param.state;
+      std::ranges::replace(n, '-', '_');
       return n == "PLAY"      ? std::string("PLAY_caps")
              : n == "Offline" ? std::string("Offline_caps")
                               : n;

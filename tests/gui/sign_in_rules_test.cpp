@@ -112,6 +112,10 @@ TEST(SignInRules, TheFooterNamesTheCredentialStore) {
   EXPECT_EQ(sign_in_footer("login keyring"),
             "Your sign-in is kept in the login keyring, never in a file. The launcher never asks "
             "for payment details.");
+  // The keyring refused the last sign-in of this run: no claim that it keeps it.
+  EXPECT_EQ(sign_in_footer("login keyring", "login keyring"),
+            "The login keyring didn't keep your last sign-in, so you'll sign in again next time. "
+            "The launcher never asks for payment details.");
 }
 
 TEST(SignInRules, TheCardSitsRightOnAWidePageAndCentredOnANarrowOne) {

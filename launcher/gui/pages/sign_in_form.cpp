@@ -27,9 +27,21 @@ void open_sign_in(App& app, const std::optional<std::string>& email) {
 
 void set_status(App& app, std::string_view text, bool error) {
   app.shared->with([&](SharedState& s) {
-    s.status = std::string(text);
+    replace_status(s, std::string(text));
     s.error = error;
   });
+}
+
+void show_notice(App& app, std::string_view text) {
+  app.shared->with([&](SharedState& s) {
+    replace_status(s, std::string(text));
+    s.error = false;
+    s.notice = true;
+  });
+}
+
+void end_notice(App& app) {
+  app.shared->with([](SharedState& s) { s.notice = false; });
 }
 
 }  // namespace quell::gui

@@ -39,7 +39,15 @@ void open_sign_in(App& app, const std::optional<std::string>& email = std::nullo
 void open_sign_in_form(App& app, const std::optional<std::string>& email = std::nullopt);
 
 // Replaces the shared status text and its error flag under the shared
-// state's lock. Requests no repaint.
+// state's lock; a notice it replaces ends. Requests no repaint.
 void set_status(App& app, std::string_view text, bool error);
+
+// Puts a notice on the status line: not an error, and kept there in place
+// of the primary action's text until another status replaces it or
+// end_notice is called. Requests no repaint.
+void show_notice(App& app, std::string_view text);
+
+// Ends a notice: the status line shows the primary action's text again.
+void end_notice(App& app);
 
 }  // namespace quell::gui

@@ -259,10 +259,6 @@ void links_row(ui::Area& area, SignInForm& form, const FrameSnapshot& snapshot, 
     open_url(forgot_address(manifest_of(snapshot)));
 }
 
-std::string footer_text(const App& app) {
-  return sign_in_footer(app.accounts.store ? app.accounts.store->name() : "memory");
-}
-
 // The fields of the form's mode from `y`; `y` ends below the last one.
 void form_fields(SignInFields& fields, float& y) {
   signin_field(fields, y, "EMAIL", FieldKind::Email, kEmailHint);
@@ -333,7 +329,7 @@ void sign_in_page(App& app, ui::Area& area, ui::Rect page, const FrameSnapshot& 
   const float links = button_top + kLinksBelowButton;
   links_row(area, form, snapshot, left, width, links);
   const float footer = std::max(links + kFooterBelowLinks, card.bottom() - kFooterAboveBottom);
-  bottom = std::max(bottom, footer + paint_text(area, footer_text(app), body(kFooterSize),
+  bottom = std::max(bottom, footer + paint_text(area, sign_in_footer(app), body(kFooterSize),
                                                 Palette::dim, 2, left, footer, width, 0)
                                          .y);
   // What the scroll area measures: everything drawn and the same margin

@@ -45,7 +45,13 @@ std::string forgot_address(const Manifest* manifest) {
   return std::string(DEFAULT_FORGOT_URL);
 }
 
-std::string sign_in_footer(std::string_view store_name) {
+std::string sign_in_footer(std::string_view store_name,
+                           std::optional<std::string_view> refused_by) {
+  if (refused_by)
+    return fmt::format(
+        "The {} didn't keep your last sign-in, so you'll sign in again next time. The launcher "
+        "never asks for payment details.",
+        *refused_by);
   if (store_name.starts_with("memory"))
     return "This computer has no credential store, so you'll sign in again next time. The "
            "launcher never asks for payment details.";
@@ -53,6 +59,19 @@ std::string sign_in_footer(std::string_view store_name) {
       "Your sign-in is kept in the {}, never in a file. The launcher never asks for payment "
       "details.",
       store_name);
+}
+
+std::string sign_in_footer(const App& app) {
+  std::optional<std::string_view> refused_by;
+  if (app.sign_in_refused_by) refused_by = *app.sign_in_refused_by;
+  return sign_in_footer(app.accounts.store ? app.accounts.store->name() : "memory", refused_by);
+}
+
+std::string kept_for_this_run_notice(std::string_view name, std::string_view store_name) {
+  return fmt::format(
+      "Signed in as {} until you quit: the {} didn't keep the sign-in, so you'll sign in again "
+      "next time.",
+      name, store_name);
 }
 
 SignInRequest sign_in_request(const SignInForm& form) {

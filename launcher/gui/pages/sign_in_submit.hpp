@@ -61,7 +61,18 @@ std::string forgot_address(const Manifest* manifest);
 
 // The footer under the form, naming the credential store by its display
 // name; a store whose name begins with "memory" keeps nothing past the run.
-std::string sign_in_footer(std::string_view store_name);
+// `refused_by` names the store that refused the last sign-in of this run:
+// then the footer says so instead of claiming the sign-in is kept there.
+std::string sign_in_footer(std::string_view store_name,
+                           std::optional<std::string_view> refused_by = std::nullopt);
+
+// The footer for the application's store, and the store that refused its
+// last sign-in, if any.
+std::string sign_in_footer(const App& app);
+
+// The status line's notice after a sign-in that `store_name` refused to
+// keep: the sign-in lasts until the launcher quits.
+std::string kept_for_this_run_notice(std::string_view name, std::string_view store_name);
 
 // What the sign-in job is given: e-mail and name trimmed, password as typed.
 SignInRequest sign_in_request(const SignInForm& form);

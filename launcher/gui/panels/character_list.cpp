@@ -144,6 +144,9 @@ CharacterAction row_click_action(const Saved& saved) {
 }
 
 void apply_character_action(App& app, const FrameSnapshot& s, const CharacterAction& a) {
+  // Choosing, signing out or removing a character is the next action after
+  // a notice on the status line (it may be about the character that goes).
+  if (a.kind == Kind::Select || a.kind == Kind::SignOut || a.kind == Kind::Remove) end_notice(app);
   switch (a.kind) {
     case Kind::Select:
       app.accounts.select(a.value);

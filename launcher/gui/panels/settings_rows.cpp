@@ -162,7 +162,7 @@ void apply_install_folder(SharedCell& shared, const InstallFolder& folder) {
   if (!default_folder) {
     if (auto refused = install_folder_refusal(trimmed, folder.install_root)) {
       auto state = shared.lock();
-      state->status = std::move(*refused);
+      replace_status(*state, std::move(*refused));
       state->error = true;
       return;
     }
@@ -173,7 +173,7 @@ void apply_install_folder(SharedCell& shared, const InstallFolder& folder) {
   folder.edit = folder.install_root.string();
 
   publish_install(shared, installed_version(folder.install_root));
-  shared.lock()->status = with_path(kFolderSetText, folder.install_root);
+  replace_status(*shared.lock(), with_path(kFolderSetText, folder.install_root));
 }
 
 void install_folder_row(ui::Area& row, SharedCell& shared, const InstallFolder& folder,

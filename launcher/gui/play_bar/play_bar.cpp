@@ -53,6 +53,10 @@ constexpr char32_t kMembersWorldIcon = Icons::star;
 constexpr char32_t kAlertIcon = Icons::alert;
 constexpr Color kTrack = rgb(8, 7, 6);
 constexpr Color kShine{60, 60, 60, 60};
+constexpr float kNoticeIndent = 24;
+constexpr float kNoticeSize = 14;
+constexpr std::uint32_t kNoticeRows = 2;
+constexpr float kNoticeRowMiddle = 9;
 
 float unit(float v) {
   return std::clamp(v, 0.0f, 1.0f);
@@ -321,20 +325,40 @@ void paint_progress_bar(const ui::Area& root, Rect bar, const FrameSnapshot& s, 
   if (part.width() > 0.5f) paint_progress_part(root, part, time);
 }
 
-void status_area(const ui::Area& root, Rect area, const FrameSnapshot& s, std::string_view text,
+// The icon at the left of the status line, its left middle at (l, middle).
+void paint_status_icon(const ui::Area& root, float l, float middle, Color color) {
+  const ui::TextLayout icon =
+      layout_run(root, glyph_text(kAlertIcon), icons(17), color, 0, kNoWrap, 0);
+  root.painter().text({l, middle - icon.size.y / 2}, icon);
+}
+
+// A notice in place of the status line and the version line: the icon in
+// warn, the text in up to two rows, the block centred on the area's
+// middle; the whole text as a tooltip, for what the rows cut.
+void notice_lines(const ui::Area& root, Rect area, std::string_view text) {
+  const float l = area.left() + kNoticeIndent;
+  const float w = area.right() - l;
+  const ui::TextLayout rows = layout_run(root, text, strong(kNoticeSize), Palette::text, 0,
+                                         std::max(w, 10.0f), kNoticeRows);
+  const float top = area.center().y - rows.size.y / 2;
+  paint_status_icon(root, area.left(), top + kNoticeRowMiddle, Palette::warn);
+  root.painter().text({l, top}, rows);
+  const ui::Response r = root.interact({{area.left(), top}, {area.right(), top + rows.size.y}},
+                                       ui::make_id("play-bar-notice"), ui::Sense::Hover);
+  root.ui().tooltip(r, text);
+}
+
+void status_area(const ui::Area& root, Rect area, const FrameSnapshot& s, const ShownStatus& line,
                  double time) {
+  if (line.look == StatusLook::Notice) return notice_lines(root, area, line.text);
   const float l = area.left(), r = area.right();
   const float cy = area.center().y;
   const float y = s.busy ? cy - 26 : cy - 20;
-  const ui::Painter p = root.painter();
-  if (s.error) {
-    const ui::TextLayout icon =
-        layout_run(root, glyph_text(kAlertIcon), icons(17), Palette::bad, 0, kNoWrap, 0);
-    p.text({l, y + 9 - icon.size.y / 2}, icon);
-    paint_text(root, s.status, strong(15.5f), Palette::bad, 1, l + 24, y, r - l - 24, 0);
+  if (line.look == StatusLook::Error) {
+    paint_status_icon(root, l, y + 9, Palette::bad);
+    paint_text(root, line.text, strong(15.5f), Palette::bad, 1, l + 24, y, r - l - 24, 0);
   } else {
-    paint_text(root, s.busy ? std::string_view(s.status) : text, strong(15.5f), Palette::text, 1,
-               l, y, r - l, 0);
+    paint_text(root, line.text, strong(15.5f), Palette::text, 1, l, y, r - l, 0);
   }
   if (s.busy) {
     paint_progress_bar(root, {{l, y + 24}, {r, y + 30}}, s, time);
@@ -365,7 +389,7 @@ void play_bar(App& app, ui::Area& root, Rect bar, const FrameSnapshot& s) {
   if (!l.status_shown) return;
   const PrimaryAction action = choose_primary_action(s);
   const StatusInputs inputs{app.running, !app.accounts.accounts.empty(), app.platform};
-  status_area(root, l.status, s, action_status_text(action, s, inputs), root.ui().time());
+  status_area(root, l.status, s, shown_status(action, s, inputs), root.ui().time());
 }
 
 }  // namespace quell::gui

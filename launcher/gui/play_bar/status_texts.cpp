@@ -54,6 +54,14 @@ std::string action_status_text(const PrimaryAction& action, const FrameSnapshot&
   }
 }
 
+ShownStatus shown_status(const PrimaryAction& action, const FrameSnapshot& s,
+                         const StatusInputs& in) {
+  if (s.error) return {s.status, StatusLook::Error};
+  if (s.busy) return {s.status, StatusLook::Plain};
+  if (s.notice && action.kind != ActionKind::SignIn) return {s.status, StatusLook::Notice};
+  return {action_status_text(action, s, in), StatusLook::Plain};
+}
+
 std::string progress_caption(const std::optional<Progress>& progress) {
   if (progress) {
     if (const auto* stage = std::get_if<Progress::Stage>(&progress->event)) {

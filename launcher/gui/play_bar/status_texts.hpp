@@ -32,6 +32,24 @@ struct StatusInputs {
 std::string action_status_text(const PrimaryAction& action, const FrameSnapshot& snapshot,
                                const StatusInputs& inputs);
 
+// What the status line shows, and how.
+enum class StatusLook : std::uint8_t {
+  Plain,   // one row in text colour
+  Error,   // one row in bad, after the alert icon
+  Notice,  // up to two rows after the alert icon in warn, in place of the version line
+};
+struct ShownStatus {
+  std::string text;
+  StatusLook look = StatusLook::Plain;
+  bool operator==(const ShownStatus&) const = default;
+};
+// An error status; else a job's status while one runs; else a notice
+// (which outlasts the action's text until another status replaces it)
+// unless the selected character is asked to sign in; else the action's
+// text.
+ShownStatus shown_status(const PrimaryAction& action, const FrameSnapshot& snapshot,
+                         const StatusInputs& inputs);
+
 // The caption under a job's progress bar.
 std::string progress_caption(const std::optional<Progress>& progress);
 

@@ -49,7 +49,7 @@ void start_guarded(const JobInputs& inputs, Job&& job) {
 
 JobOutcome check_body(const std::string& source, const fs::path& root, SharedCell& shared,
                       Repainter& repainter, const PauseFlag& pause) {
-  shared.lock()->status = CHECKING_TEXT;
+  replace_status(*shared.lock(), std::string(CHECKING_TEXT));
   repainter.request_repaint();
   auto fetched = fetch_manifest(source, pause.get());
   std::optional<InstallRecord> read = installed_version(root);
@@ -130,6 +130,7 @@ bool claim_job_slot(SharedCell& shared) {
   auto state = shared.lock();
   if (state->busy) return false;
   state->error = false;
+  state->notice = false;
   state->busy = true;
   state->progress.reset();
   return true;
@@ -144,10 +145,10 @@ void finish_job(SharedCell& shared, Repainter& repainter, const JobOutcome& outc
     state->busy = false;
     state->progress.reset();
     if (!outcome) {
-      state->status = outcome.error();
+      replace_status(*state, outcome.error());
       state->error = true;
     } else if (!outcome->empty()) {
-      state->status = *outcome;
+      replace_status(*state, *outcome);
     }
   }
   repainter.request_repaint();

@@ -46,7 +46,8 @@ void start_repair_job(const JobInputs& inputs);
 void start_rollback_job(const JobInputs& inputs);
 
 // The start guard's claim: false when a job runs already; otherwise marks
-// the state busy, clears the error flag and the progress.
+// the state busy, clears the error and notice flags and the progress (a
+// job is the next action after a notice).
 bool claim_job_slot(SharedCell& shared);
 
 // The end protocol for a body's outcome.

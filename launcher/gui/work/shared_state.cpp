@@ -13,6 +13,11 @@ SharedHandle make_shared_state(std::optional<Manifest> manifest,
   return std::make_shared<SharedCell>(std::move(state));
 }
 
+void replace_status(SharedState& state, std::string text) {
+  state.status = std::move(text);
+  state.notice = false;
+}
+
 void publish_install(SharedCell& shared, std::optional<InstallRecord> installed) {
   SharedInstallRecord published;
   if (installed) published = share_install_record(std::move(*installed));
@@ -28,7 +33,7 @@ void apply_progress(SharedCell& shared, Repainter& repainter, const Progress& ev
   {
     auto state = shared.lock();
     if (const auto* message = std::get_if<Progress::Message>(&event.event))
-      state->status = message->text;
+      replace_status(*state, message->text);
     else
       state->progress = event;
   }

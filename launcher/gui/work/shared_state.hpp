@@ -39,10 +39,17 @@ struct SharedState {
   SharedInstallRecord install;  // none: nothing installed
   WorldStatuses worlds;     // shared with the frames that took it
   bool error = false;       // the status text is an error
+  // The status text is a notice: the status line keeps it in place of the
+  // primary action's text until another status replaces it.
+  bool notice = false;
   bool busy = false;        // an install-side job runs
   bool check_done = false;  // a check for updates has finished at least once
   bool online = false;      // the last check reached the update server
 };
+
+// Replaces the status text, the error flag untouched; a notice it replaces
+// ends with it. Every writer of the status goes through here.
+void replace_status(SharedState& state, std::string text);
 
 using SharedCell = Guarded<SharedState>;
 using SharedHandle = std::shared_ptr<SharedCell>;
