@@ -3,7 +3,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
+#include <string_view>
 
+#include "launcher/gui/toolkit/fonts.hpp"
+#include "launcher/gui/toolkit/text_layout.hpp"
 #include "launcher/gui/toolkit/widgets.hpp"
 
 namespace quell::gui::ui {
@@ -64,6 +67,23 @@ struct BulletMask {
   BulletMask(const BulletMask&) = delete;
   BulletMask& operator=(const BulletMask&) = delete;
 };
+
+// Dear ImGui's edit draws straight from the font, which holds only the
+// characters baked so far. Every character of the field's text (typed
+// ones are baked before the frame that takes them; this is for text put in
+// the field otherwise) is asked of the fonts as a label asks for it: one
+// not baked yet is baked between frames (and the frame drawn again before
+// it is shown); one no font holds, and anything past U+FFFF, draws as the
+// font's replacement mark, as in labels.
+void note_characters(Fonts& fonts, ImFont* font, std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;  // ASCII is baked from the start
+      continue;
+    }
+    fonts.glyph(font, next_code_point(text, pos));
+  }
+}
 
 }  // namespace
 
@@ -133,6 +153,7 @@ TextEditResponse text_edit(Area& area, Rect rect, Id id, std::string& text, cons
     const std::size_t cut = utf8_offset_of_char(text.data(), text.size(), limit);
     if (cut < text.size()) text.resize(cut);
   }
+  note_characters(ui.fonts(), font, text.empty() ? o.hint : std::string_view(text));
   ui.note_focus(id, out.has_focus);
   return out;
 }
