@@ -353,6 +353,42 @@ TEST_F(InteractionTest, AFieldDrawsHeldCharactersAndTheReplacementMarkForOthers)
   }
 }
 
+// Dear ImGui edits in 16-bit characters: a field whose text holds a
+// character past U+FFFF or bytes that are not UTF-8 (a folder's name, say)
+// becomes U+FFFD there once edited. What the edit writes back is exactly
+// what it shows: no stray zero bytes, nothing cut off its end.
+TEST_F(InteractionTest, AnEditOfTextDearImGuiCannotHoldWritesBackWhatItShows) {
+  const struct {
+    std::string before;
+    std::u32string typed;
+    std::string after;
+  } cases[] = {
+      {"x\U0001F600y", U"Z", "Z"},
+      {"ab\xFF", U"xyz", "xyz"},
+      {"Spiele \U0001F3AE\U0001F3AE", U"M\u00FCller", "M\u00FCller"},
+      {"\xC3", U"\U0001F600!", "\uFFFD!"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    std::string text = c.before;
+    ui::TextEditResponse r;
+    const ui::Id id = ui::make_id("unheld", n++);
+    auto draw = [&](ui::Ui& ui) {
+      ui::Area area(ui, ui.screen());
+      r = ui::text_edit(area, {{10, 10}, {300, 40}}, id, text);
+    };
+    step(std::nullopt, false, draw);
+    scene_.ui().request_focus(id);
+    for (int i = 0; i < 3 && !r.has_focus; ++i) step(std::nullopt, false, draw);
+    ASSERT_TRUE(r.has_focus);
+    input_.typed = c.typed;  // the focus request selected it all: this replaces it
+    step(std::nullopt, false, draw);
+    step(std::nullopt, false, draw);
+    EXPECT_EQ(text, c.after);
+  }
+}
+
 // A field full of distinct characters no font holds costs one rebuild of
 // the atlas and leaves it the size it was; drawing it again costs none.
 TEST_F(InteractionTest, AFieldOfThousandsOfUnheldCharactersLeavesTheAtlasAsItWas) {

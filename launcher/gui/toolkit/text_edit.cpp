@@ -85,6 +85,23 @@ void note_characters(Fonts& fonts, ImFont* font, std::string_view text) {
   }
 }
 
+// Dear ImGui edits in 16-bit characters, and counts the UTF-8 length of the
+// edit from the bytes it was given. A character past U+FFFF, or bytes that
+// are not UTF-8, become U+FFFD in the edit, whose UTF-8 is of another
+// length; so what it writes back after an edit ends in stray zero bytes, or
+// is cut short (even inside a character). After an edit the text is taken
+// from the edit's own characters instead.
+void take_edited_text(ImGuiID item, std::string& text) {
+  const ImGuiInputTextState* state = ImGui::GetInputTextState(item);
+  if (!state || state->CurLenW < 0 || state->CurLenW >= state->TextW.Size) return;
+  const ImWchar* begin = state->TextW.Data;
+  const ImWchar* end = begin + state->CurLenW;
+  std::string out(static_cast<std::size_t>(ImTextCountUtf8BytesFromStr(begin, end)) + 1, '\0');
+  const int written = ImTextStrToUtf8(out.data(), static_cast<int>(out.size()), begin, end);
+  out.resize(static_cast<std::size_t>(written));
+  text = std::move(out);
+}
+
 }  // namespace
 
 TextEditResponse text_edit(Area& area, Rect rect, Id id, std::string& text, const TextEditOptions& o) {
@@ -132,6 +149,7 @@ TextEditResponse text_edit(Area& area, Rect rect, Id id, std::string& text, cons
     const std::string hint(o.hint);
     out.changed = ImGui::InputTextWithHint(label.c_str(), hint.c_str(), &text, flags, limit ? limit_chars : nullptr,
                                            limit ? &limit : nullptr);
+    if (out.changed) take_edited_text(ImGui::GetItemID(), text);
   }
   out.has_focus = ImGui::IsItemActive();
   out.lost_focus = ImGui::IsItemDeactivated();
