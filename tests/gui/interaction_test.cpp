@@ -4,8 +4,10 @@
 // animations and scroll areas.
 #include <gtest/gtest.h>
 
+#include <imgui.h>
 #include <thread>
 
+#include "launcher/gui/chrome/paint_helpers.hpp"
 #include "launcher/gui/toolkit/area.hpp"
 #include "launcher/gui/toolkit/modal.hpp"
 #include "launcher/gui/toolkit/scroll_area.hpp"
@@ -294,6 +296,148 @@ TEST_F(InteractionTest, APasswordEditShowsABulletForEveryCharacter) {
   EXPECT_GT(lit, 20) << "something is drawn";
   EXPECT_EQ(differ_from_bullets, 0) << "the mask is a row of bullets";
   EXPECT_GT(differ_from_stars, 20) << "not asterisks";
+}
+
+// Characters typed past the fonts' first ranges (ASCII and a little
+// punctuation): one the fonts hold is baked into the field's font before
+// the frame that takes it is drawn, so the field draws it and not the
+// replacement mark, and the frame is drawn once (its edit reported).
+TEST_F(InteractionTest, TypedCharactersTheFontsHoldAreBakedIntoTheFieldsFont) {
+  const ui::FontId font_id{ui::Family::Proportional, 15.5f};
+  std::string text;
+  ui::TextEditResponse r;
+  const ui::Id id = ui::make_id("typed-field");
+  auto draw = [&](ui::Ui& ui) {
+    ui::Area area(ui, ui.screen());
+    ui::TextEditOptions o;
+    o.font = font_id;
+    r = ui::text_edit(area, {{10, 10}, {300, 40}}, id, text, o);
+  };
+  step(std::nullopt, false, draw);
+  scene_.ui().request_focus(id);
+  for (int i = 0; i < 3 && !r.has_focus; ++i) step(std::nullopt, false, draw);
+  ASSERT_TRUE(r.has_focus);
+  ui::Fonts& fonts = scene_.ui().fonts();
+  const struct {
+    std::u32string typed;
+    std::string text;
+    char32_t beyond;  // the character past the first ranges
+  } cases[] = {{U"jos\u00E9x", "jos\u00E9x", 0xE9}, {U" M\u00FCller", "jos\u00E9x M\u00FCller", 0xFC}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(fonts.font(font_id)->FindGlyphNoFallback(static_cast<ImWchar>(c.beyond)), nullptr)
+        << "not baked before it is typed";
+    input_.typed = c.typed;
+    step(std::nullopt, false, draw);
+    EXPECT_EQ(text, c.text) << "the text keeps what was typed";
+    EXPECT_TRUE(r.changed) << "the frame's last drawing took the typing";
+    const ImFontGlyph* g = fonts.font(font_id)->FindGlyphNoFallback(static_cast<ImWchar>(c.beyond));
+    ASSERT_NE(g, nullptr) << "baked in the frame it was typed";
+    EXPECT_TRUE(g->Visible);
+    EXPECT_FALSE(fonts.needs_rebuild());
+  }
+}
+
+// What a field shows, compared with the same field holding another text:
+// a character the fonts hold looks unlike the replacement mark; one they
+// do not hold (CJK here, or past U+FFFF, which Dear ImGui cannot hold at
+// all) looks exactly like it, the mark labels draw.
+TEST_F(InteractionTest, AFieldDrawsHeldCharactersAndTheReplacementMarkForOthers) {
+  const ui::FontId font_id{ui::Family::Proportional, 15.5f};
+  auto paint = [&](std::string text) {
+    return scene_.paint([&](ui::Ui& ui) {
+      ui::Area area(ui, ui.screen());
+      ui::TextEditOptions o;
+      o.font = font_id;
+      ui::text_edit(area, {{10, 10}, {300, 50}}, ui::make_id("shown"), text, o);
+    });
+  };
+  auto differing = [](const ui::CapturedFrame& a, const ui::CapturedFrame& b) {
+    int n = 0;
+    for (int y = 10; y < 50; ++y)
+      for (int x = 10; x < 300; ++x) n += std::abs(pixel(a, x, y).r - pixel(b, x, y).r) > 8;
+    return n;
+  };
+  paint("");
+  ImFont* font = scene_.ui().fonts().font(font_id);
+  ASSERT_NE(font, nullptr);
+  const std::string mark = glyph_text(font->FallbackChar);
+  ASSERT_EQ(scene_.ui().fonts().glyph(font, 0x4E2D), font->FallbackGlyph) << "the mark labels draw";
+  const struct {
+    std::string text;
+    std::string with_marks;  // the same text with the mark for what is not held
+    bool held;
+  } cases[] = {
+      {"M\u00FCller", "M" + mark + "ller", true},
+      {"\u0141\u00F3d\u017A", mark + mark + "d" + mark, true},
+      {"A\u4E2D\u6587B", "A" + mark + mark + "B", false},
+      {"A\U0001F600B", "A" + mark + "B", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto shown = paint(c.text);
+    const auto marks = paint(c.with_marks);
+    if (c.held) EXPECT_GT(differing(shown, marks), 20) << "drawn as itself";
+    else EXPECT_EQ(differing(shown, marks), 0) << "drawn as the replacement mark";
+  }
+}
+
+// Dear ImGui edits in 16-bit characters: a field whose text holds a
+// character past U+FFFF or bytes that are not UTF-8 (a folder's name, say)
+// becomes U+FFFD there once edited. What the edit writes back is exactly
+// what it shows: no stray zero bytes, nothing cut off its end.
+TEST_F(InteractionTest, AnEditOfTextDearImGuiCannotHoldWritesBackWhatItShows) {
+  const struct {
+    std::string before;
+    std::u32string typed;
+    std::string after;
+  } cases[] = {
+      {"x\U0001F600y", U"Z", "Z"},
+      {"ab\xFF", U"xyz", "xyz"},
+      {"Spiele \U0001F3AE\U0001F3AE", U"M\u00FCller", "M\u00FCller"},
+      {"\xC3", U"\U0001F600!", "\uFFFD!"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    std::string text = c.before;
+    ui::TextEditResponse r;
+    const ui::Id id = ui::make_id("unheld", n++);
+    auto draw = [&](ui::Ui& ui) {
+      ui::Area area(ui, ui.screen());
+      r = ui::text_edit(area, {{10, 10}, {300, 40}}, id, text);
+    };
+    step(std::nullopt, false, draw);
+    scene_.ui().request_focus(id);
+    for (int i = 0; i < 3 && !r.has_focus; ++i) step(std::nullopt, false, draw);
+    ASSERT_TRUE(r.has_focus);
+    input_.typed = c.typed;  // the focus request selected it all: this replaces it
+    step(std::nullopt, false, draw);
+    step(std::nullopt, false, draw);
+    EXPECT_EQ(text, c.after);
+  }
+}
+
+// A field full of distinct characters no font holds costs one rebuild of
+// the atlas and leaves it the size it was; drawing it again costs none.
+TEST_F(InteractionTest, AFieldOfThousandsOfUnheldCharactersLeavesTheAtlasAsItWas) {
+  std::string text;
+  auto draw = [&](ui::Ui& ui) {
+    ui::Area area(ui, ui.screen());
+    ui::text_edit(area, {{10, 10}, {300, 40}}, ui::make_id("cjk"), text);
+  };
+  step(std::nullopt, false, draw);
+  ui::Fonts& fonts = scene_.ui().fonts();
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const int width = atlas.TexWidth, height = atlas.TexHeight;
+  const auto generation = fonts.generation();
+  for (char32_t c = 0x4E00; c < 0x4E00 + 5000; ++c) text += glyph_text(c);
+  step(std::nullopt, false, draw);
+  step(std::nullopt, false, draw);
+  EXPECT_LE(fonts.generation(), generation + 1);
+  EXPECT_EQ(atlas.TexWidth, width);
+  EXPECT_EQ(atlas.TexHeight, height);
+  EXPECT_FALSE(fonts.needs_rebuild());
 }
 
 TEST_F(InteractionTest, AModalAboveKeepsClicksFromTheTextEditBelow) {

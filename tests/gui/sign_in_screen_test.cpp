@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <imgui.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "launcher/gui/chrome/paint_helpers.hpp"
 #include "launcher/gui/chrome/palette.hpp"
 #include "launcher/gui/frame_update.hpp"
 #include "launcher/gui/pages/page_bodies.hpp"
@@ -294,6 +296,31 @@ TEST_F(SignInScreenTest, AnotherPageHidesTheScreenAndHomeShowsItAgainUnchanged) 
   EXPECT_TRUE(app_->sign_in.create);
   EXPECT_EQ(app_->sign_in.email, "new@example.org");
   EXPECT_EQ(app_->sign_in.error, "The passwords don't match.");
+}
+
+// Letters past ASCII typed in every field of the create form are baked into
+// the fields' font as they are typed, and show in the password too with
+// SHOW. Characters no font holds (CJK) draw as the replacement mark.
+TEST_F(SignInScreenTest, LettersPastAsciiDrawInEveryFieldAsTyped) {
+  open_sign_in(*app_, "");
+  app_->sign_in.create = true;
+  step();
+  ASSERT_TRUE(focus_on(FieldKind::Email));
+  type(U"jos\u00E9x@example.org\tM\u00FCller \u5C71\u7530\t\u0141\u00F3d\u017A");
+  for (int i = 0; i < 6; ++i) step();
+  EXPECT_EQ(app_->sign_in.email, "jos\u00E9x@example.org") << "the text is kept as typed";
+  EXPECT_EQ(app_->sign_in.name, "M\u00FCller \u5C71\u7530");
+  EXPECT_EQ(app_->sign_in.password, "\u0141\u00F3d\u017A");
+
+  ui::Fonts& fonts = scene_.ui().fonts();
+  const auto baked = [&](char32_t cp) {
+    return fonts.font(body(15.5f))->FindGlyphNoFallback(static_cast<ImWchar>(cp)) != nullptr;
+  };
+  app_->sign_in.show_password = true;
+  step();
+  for (char32_t cp : {0xE9, 0xFC, 0x141, 0xF3, 0x17A}) EXPECT_TRUE(baked(cp)) << std::hex << static_cast<unsigned>(cp);
+  EXPECT_FALSE(fonts.needs_rebuild());
+  keep(settled(), "letters");
 }
 
 // The create mode, reached by its link, at the window's two usual sizes.

@@ -201,16 +201,25 @@ float Fonts::scale(FontId id) {
   return key_of(id).milli_points / 1000.0f / f->FontSize;
 }
 
+namespace {
+// Control characters have no glyph (a zero would also end the ranges), nor
+// have the invisible ones.
+bool without_glyph(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || invisible_code_point(cp);
+}
+}  // namespace
+
 const ImFontGlyph* Fonts::glyph(ImFont* font, char32_t cp) {
-  if (!font) return nullptr;
-  // Control characters have no glyph (a zero would also end the ranges),
-  // nor have the invisible ones.
-  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || invisible_code_point(cp)) return nullptr;
+  if (!font || without_glyph(cp)) return nullptr;
   if (cp <= 0xFFFF) {
     if (const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(cp))) return g;
-    if (code_points_.insert(cp).second) dirty_ = true;
+    note(cp);
   }
   return font->FallbackGlyph;
+}
+
+void Fonts::note(char32_t cp) {
+  if (cp <= 0xFFFF && !without_glyph(cp) && code_points_.insert(cp).second) dirty_ = true;
 }
 
 void Fonts::note_icon(char32_t cp) {

@@ -76,6 +76,10 @@ class Fonts {
   // the font's fallback glyph stands in until then. Control and invisible
   // characters have none.
   const ImFontGlyph* glyph(ImFont* font, char32_t cp);
+  // Queues `cp` for baking unless it was asked for before (typed characters
+  // are noted before the frame that takes them is drawn). Control and
+  // invisible characters, and those past U+FFFF, are never baked.
+  void note(char32_t cp);
 
   // Notes a code point that text in the icon family asks for; one that the
   // icon fonts do not answer for draws as the replacement mark, and is

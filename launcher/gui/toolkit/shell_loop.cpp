@@ -96,6 +96,13 @@ void begin_root_window() {
   ImGui::PopStyleVar(3);
 }
 
+// Bakes what the fonts were asked for and uploads the atlas again.
+void bake(Fonts& fonts) {
+  fonts.rebuild();
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
 }  // namespace
 
 void WindowShell::build_frame(const std::function<void(Ui&)>& draw) {
@@ -107,6 +114,11 @@ void WindowShell::build_frame(const std::function<void(Ui&)>& draw) {
   // it goes to.
   const TypingQueue::Share share =
       ui_->focus_moving() ? TypingQueue::Share{} : impl_->typing.take();
+  // The characters typed are baked before the frame that takes them, so
+  // that the field they go to shows them at once and the frame is not drawn
+  // a second time (which would take its clicks and keys from the edits).
+  for (char32_t c : share.chars) impl_->fonts->note(c);
+  if (impl_->fonts->needs_rebuild()) bake(*impl_->fonts);
   for (int attempt = 0;; ++attempt) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
@@ -129,9 +141,7 @@ void WindowShell::build_frame(const std::function<void(Ui&)>& draw) {
     if (!impl_->fonts->needs_rebuild() || attempt >= MAX_REBUILDS_PER_FRAME) break;
     // A size or glyph was missing: bake it and draw the frame again before
     // anybody sees it.
-    impl_->fonts->rebuild();
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
+    bake(*impl_->fonts);
   }
   // Typing still queued: the next frame takes its share at once.
   if (!impl_->typing.empty()) ui_->request_repaint();

@@ -3,7 +3,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
+#include <string_view>
 
+#include "launcher/gui/toolkit/fonts.hpp"
+#include "launcher/gui/toolkit/text_layout.hpp"
 #include "launcher/gui/toolkit/widgets.hpp"
 
 namespace quell::gui::ui {
@@ -65,6 +68,40 @@ struct BulletMask {
   BulletMask& operator=(const BulletMask&) = delete;
 };
 
+// Dear ImGui's edit draws straight from the font, which holds only the
+// characters baked so far. Every character of the field's text (typed
+// ones are baked before the frame that takes them; this is for text put in
+// the field otherwise) is asked of the fonts as a label asks for it: one
+// not baked yet is baked between frames (and the frame drawn again before
+// it is shown); one no font holds, and anything past U+FFFF, draws as the
+// font's replacement mark, as in labels.
+void note_characters(Fonts& fonts, ImFont* font, std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;  // ASCII is baked from the start
+      continue;
+    }
+    fonts.glyph(font, next_code_point(text, pos));
+  }
+}
+
+// Dear ImGui edits in 16-bit characters, and counts the UTF-8 length of the
+// edit from the bytes it was given. A character past U+FFFF, or bytes that
+// are not UTF-8, become U+FFFD in the edit, whose UTF-8 is of another
+// length; so what it writes back after an edit ends in stray zero bytes, or
+// is cut short (even inside a character). After an edit the text is taken
+// from the edit's own characters instead.
+void take_edited_text(ImGuiID item, std::string& text) {
+  const ImGuiInputTextState* state = ImGui::GetInputTextState(item);
+  if (!state || state->CurLenW < 0 || state->CurLenW >= state->TextW.Size) return;
+  const ImWchar* begin = state->TextW.Data;
+  const ImWchar* end = begin + state->CurLenW;
+  std::string out(static_cast<std::size_t>(ImTextCountUtf8BytesFromStr(begin, end)) + 1, '\0');
+  const int written = ImTextStrToUtf8(out.data(), static_cast<int>(out.size()), begin, end);
+  out.resize(static_cast<std::size_t>(written));
+  text = std::move(out);
+}
+
 }  // namespace
 
 TextEditResponse text_edit(Area& area, Rect rect, Id id, std::string& text, const TextEditOptions& o) {
@@ -112,6 +149,7 @@ TextEditResponse text_edit(Area& area, Rect rect, Id id, std::string& text, cons
     const std::string hint(o.hint);
     out.changed = ImGui::InputTextWithHint(label.c_str(), hint.c_str(), &text, flags, limit ? limit_chars : nullptr,
                                            limit ? &limit : nullptr);
+    if (out.changed) take_edited_text(ImGui::GetItemID(), text);
   }
   out.has_focus = ImGui::IsItemActive();
   out.lost_focus = ImGui::IsItemDeactivated();
@@ -133,6 +171,7 @@ TextEditResponse text_edit(Area& area, Rect rect, Id id, std::string& text, cons
     const std::size_t cut = utf8_offset_of_char(text.data(), text.size(), limit);
     if (cut < text.size()) text.resize(cut);
   }
+  note_characters(ui.fonts(), font, text.empty() ? o.hint : std::string_view(text));
   ui.note_focus(id, out.has_focus);
   return out;
 }
