@@ -29,14 +29,22 @@
 //             picture, wheeled one notch a frame to its end and back to the
 //             top: how many pictures are held at once, and whether those
 //             shown again come from the disk or the network
+//   drag      a News page of 200 entries, each with its own picture (most
+//             small, every third 1920 x 1920, one 7680 x 4320 PNG, four
+//             6000 x 4000 JPEGs), its scroll bar's thumb dragged from the
+//             top to the bottom and back three times: the peak, the
+//             resident memory after each pass, the most threads above
+//             the idle count, and what the C library's allocator holds
 // Each prints the slowest and the median frame after the answer arrived
 // (the whole frame, painting included), the process's peak resident
 // memory (VmHWM) and, where it matters, the log's size.
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -575,6 +583,123 @@ int run_wheel() {
   return 0;
 }
 
+// How many threads the process has now.
+std::size_t thread_count() {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+    ++n;
+  return n;
+}
+
+// The C library allocator's arenas: how many, and the memory they hold
+// from the system (malloc_info's "current" sizes, the main arena's
+// included).
+struct Arenas {
+  std::size_t count = 0;
+  double mib = 0;
+};
+Arenas allocator_arenas() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  if (!out) return {};
+  malloc_info(0, out);
+  std::fclose(out);
+  const std::string xml(text, size);
+  std::free(text);
+  Arenas arenas;
+  const std::string_view heap = "<heap nr=", current = "<system type=\"current\" size=\"";
+  for (auto at = xml.find(heap); at != std::string::npos; at = xml.find(heap, at + 1)) {
+    ++arenas.count;
+    const auto value = xml.find(current, at);
+    if (value != std::string::npos)
+      arenas.mib += std::stod(xml.substr(value + current.size())) / (1 << 20);
+  }
+  return arenas;
+}
+
+// The News page's scroll bar thumb dragged as a player drags it: pressed at
+// the top of the track, moved down to its end over `steps` frames and back
+// up over as many, then let go; paced at about 60 frames a second. The
+// most threads seen in any frame.
+std::size_t drag_thumb(Bench& b, Shown& shown, int steps) {
+  constexpr float kX = 1271, kTop = 58, kBottom = 660;
+  std::size_t most = 0;
+  const auto at = [&](float y, bool down) {
+    gui::ui::SyntheticInput input;
+    input.pointer = gui::ui::Vec2{kX, y};
+    input.down[0] = down;
+    b.shell->set_synthetic_input(input);
+    const auto start = Clock::now();
+    b.frame();
+    shown.look(b.app->images);
+    most = std::max(most, thread_count());
+    const auto pace = std::chrono::microseconds(16'667) - (Clock::now() - start);
+    if (pace.count() > 0) std::this_thread::sleep_for(pace);
+  };
+  at(kTop, false);
+  at(kTop, true);
+  for (int i = 1; i <= steps; ++i) at(kTop + (kBottom - kTop) * float(i) / float(steps), true);
+  for (int i = 1; i <= steps; ++i) at(kBottom - (kBottom - kTop) * float(i) / float(steps), true);
+  at(kTop, false);
+  return most;
+}
+
+int run_drag() {
+  constexpr int kItems = 200;
+  const std::string small = test::png_picture(480, 270, 0x806040ffu);
+  const std::string square = test::png_picture(1920, 1920, 0x507090ffu);
+  const test::PngHeader uhd{7680, 4320, 8, 6, false};
+  const std::string huge = test::png_of_zeros(uhd, test::png_data_size(uhd));
+  const std::string photo = large_photo();
+  test::HttpServer server;
+  std::vector<std::string> paths, urls;
+  for (int i = 0; i < kItems; ++i) {
+    const bool jpeg = i % 50 == 25;
+    const std::string& body = i == 100 ? huge : jpeg ? photo : i % 3 == 0 ? square : small;
+    paths.push_back(fmt::format("/d{}.{}", i, jpeg ? "jpg" : "png"));
+    server.reply(paths.back(), test::Reply::text(200, body, jpeg ? "image/jpeg" : "image/png"));
+    urls.push_back(server.url(paths.back()));
+  }
+  std::printf(
+      "drag: %d news entries, each its own picture: 480 x 270, every third 1920 x 1920, one "
+      "7680 x 4320 PNG, four 6000 x 4000 %s JPEGs\n",
+      kItems, QUELL_BENCH_LIBJPEG ? "progressive 4:4:4" : "baseline");
+  const std::size_t at_start = thread_count();
+  Bench b(manifest_with_pictures(urls));
+  Shown shown;
+  shown.watched.insert(urls.begin(), urls.end());
+  b.app->page = gui::Page::News;
+  settle(b, shown);
+  const std::size_t idle = thread_count();
+  std::printf("%-44s %8zu before the window, %zu idle on News\n", "threads", at_start, idle);
+  std::printf("%-44s %8.0f MiB\n", "resident memory before dragging", memory_mib("VmRSS"));
+  std::size_t most = idle;
+  for (int pass = 1; pass <= 3; ++pass) {
+    const auto start = Clock::now();
+    most = std::max(most, drag_thumb(b, shown, 90));
+    const double dragged = memory_mib("VmRSS");
+    const double took = ms_since(start) / 1000;
+    settle(b, shown);
+    std::printf(
+        "pass %d (%4.1f s): RSS %6.0f MiB after the drag, %6.0f MiB settled; peak %6.0f MiB\n",
+        pass, took, dragged, memory_mib("VmRSS"), peak_mib());
+  }
+  std::printf("%-44s %8zu (%zu above idle)\n", "most threads at once", most, most - idle);
+  std::printf("%-44s %8d\n", "most decodes at once", gui::most_decodes_at_once());
+  report_wheeling(b, shown, server, paths);
+  const Arenas arenas = allocator_arenas();
+  const struct mallinfo2 use = mallinfo2();
+  std::printf("%-44s %8zu holding %.0f MiB: %.0f MiB in use, %.0f MiB free\n", "allocator arenas",
+              arenas.count, arenas.mib, double(use.uordblks) / (1 << 20),
+              double(use.fordblks) / (1 << 20));
+  malloc_trim(0);
+  std::printf("%-44s %8.0f MiB\n", "resident memory after malloc_trim(0)", memory_mib("VmRSS"));
+  b.report_memory();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -595,7 +720,9 @@ int main(int argc, char** argv) {
   if (scenario == "big") return run_big();
   if (scenario == "wheel") return run_wheel();
   if (scenario == "decode") return run_decode();
-  std::fprintf(stderr, "usage: %s pictures|largest|bomb|signin|status|accounts|big|wheel|decode\n",
+  if (scenario == "drag") return run_drag();
+  std::fprintf(stderr,
+               "usage: %s pictures|largest|bomb|signin|status|accounts|big|wheel|decode|drag\n",
                argv[0]);
   return 2;
 }

@@ -47,6 +47,18 @@ bool arrives_unseen(const ImageCache& cache, const ImageSlot& slot, const Fetche
          !cache.shown.room_for(texture_bytes(image.picture->width, image.picture->height));
 }
 
+// Gives up the fetches still waiting for pictures that left the view: not
+// drawn in the last frame. Their slots go, so that drawn again they are
+// asked for again.
+void drop_unwanted_fetches(ImageCache& cache) {
+  const auto drawn = [&cache](const std::string& key) -> std::optional<std::uint64_t> {
+    const auto it = cache.slots.find(key);
+    if (it == cache.slots.end() || !cache.shown.lately(it->second.drawn)) return std::nullopt;
+    return it->second.drawn;
+  };
+  for (const std::string& key : cache.fetches.drop_unwanted(drawn)) cache.slots.erase(key);
+}
+
 }  // namespace
 
 void ImageInbox::push(FetchedImage image) {
@@ -67,6 +79,7 @@ std::uint64_t texture_bytes(int width, int height) {
 
 void drain_image_inbox(ImageCache& cache, ui::Textures& textures) {
   cache.shown.next_frame();
+  drop_unwanted_fetches(cache);
   // One picture after the other: each one's pixels are freed once it is a
   // texture, and room is made before the next.
   for (FetchedImage& image : cache.inbox->take()) {

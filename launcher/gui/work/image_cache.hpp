@@ -1,7 +1,8 @@
 // The picture cache's slots and inbox: what the window frame turns into
-// textures at the start of every frame. Fetch threads (images.hpp) push
-// their results into the inbox under its lock; only the UI thread touches
-// the slots.
+// textures at the start of every frame. The fetches (images.hpp) wait in
+// the cache's picture queue for one of its few workers, which push their
+// results into the inbox under its lock; only the UI thread touches the
+// slots.
 //
 // Shown pictures are kept within a budget (SHOWN_PICTURES_BYTES): once they
 // take more, those not drawn for a while are released, least recently drawn
@@ -21,6 +22,7 @@
 
 #include "launcher/gui/toolkit/textures.hpp"
 #include "launcher/gui/work/picture_budget.hpp"
+#include "launcher/gui/work/picture_queue.hpp"
 #include "launcher/gui/work/repaint.hpp"
 #include "launcher/gui/work/shown_pictures.hpp"
 
@@ -60,7 +62,7 @@ class ImageInbox {
 struct ImageCache {
   std::string base;                      // the manifest source, for relative references
   std::filesystem::path cache_folder;    // where downloaded pictures are kept
-  std::shared_ptr<Repainter> repainter;  // asked by the fetch threads; may be none
+  std::shared_ptr<Repainter> repainter;  // asked by the fetches; may be none
   // One slot per reference key requested, until its picture is released.
   std::unordered_map<std::string, ImageSlot> slots;
   std::shared_ptr<ImageInbox> inbox = std::make_shared<ImageInbox>();
@@ -68,6 +70,9 @@ struct ImageCache {
   ShownPictures shown{SHOWN_PICTURES_BYTES};
   // Keys whose pictures were released: fetched again from the disk.
   std::unordered_set<std::string> released{};
+  // The fetches of Loading slots until a worker takes them. Last: it is
+  // destroyed first, ending the workers.
+  PictureQueue fetches{PICTURE_FETCH_WORKERS};
 };
 
 // What a texture of this picture takes, its mipmaps included.
@@ -79,6 +84,8 @@ std::uint64_t texture_bytes(int width, int height);
 // budget that were not drawn in the last frame. A picture that arrives
 // after it left the view is released at once when the budget has no room
 // for it.
+// First of all it gives up the waiting fetches of pictures not drawn in the
+// last frame: their slots go, and drawn again they are asked for again.
 void drain_image_inbox(ImageCache& cache, ui::Textures& textures);
 // Whether any slot is still Loading.
 bool any_image_loading(const ImageCache& cache);

@@ -16,7 +16,6 @@
 
 #include <fmt/format.h>
 
-#include "launcher/background_threads.hpp"
 #include "launcher/file_io.hpp"
 #include "launcher/gui/work/picture_budget.hpp"
 #include "launcher/http.hpp"
@@ -83,9 +82,12 @@ void store_in_cache(const fs::path& file, const std::string& bytes) {
   if (!written || ec) fs::remove(part, ec);
 }
 
-std::expected<std::string, std::string> download(const std::string& url) {
+std::expected<std::string, std::string> download(const std::string& url,
+                                                 const std::atomic<bool>* cancel) {
   http::Client client(http::standard_config());
-  auto response = client.get(url, PICTURE_BODY_LIMIT);
+  http::Request request(url);
+  request.cancel = cancel;
+  auto response = client.fetch(request, PICTURE_BODY_LIMIT);
   if (!response) return std::unexpected(response.error().text);
   if (response->status != 200) return std::unexpected(http::status_text(response->status));
   if (response->body_error) return std::unexpected(*response->body_error);
@@ -100,12 +102,13 @@ Bytes to_bytes(std::string_view text) {
 // picture is fetched again), else a download (kept in the cache), else a
 // stale cache file.
 std::expected<Bytes, std::string> web_picture_bytes(const fs::path& cache_folder,
-                                                    const std::string& url, FetchKind kind) {
+                                                    const std::string& url, FetchKind kind,
+                                                    const std::atomic<bool>* cancel) {
   const fs::path cached = picture_cache_file(cache_folder, url);
   if (kind == FetchKind::Again || is_fresh(cached)) {
     if (auto bytes = read_whole_file(cached)) return bytes;
   }
-  auto body = download(url);
+  auto body = download(url, cancel);
   if (body) {
     store_in_cache(cached, *body);
     return to_bytes(*body);
@@ -231,13 +234,16 @@ ImageSlot image_get_or_fetch(ImageCache& cache, std::string_view reference) {
     if (it->second.state == ImageSlot::State::Ready) cache.shown.drawn(key);
     return it->second;
   }
-  const FetchKind kind = cache.released.erase(key) > 0 ? FetchKind::Again : FetchKind::First;
+  // Stays a released key while it waits: a fetch given up before its turn
+  // is asked for again in the same way.
+  const FetchKind kind = cache.released.contains(key) ? FetchKind::Again : FetchKind::First;
   try {
-    start_background_thread([base = cache.base, folder = cache.cache_folder, key,
-                             inbox = cache.inbox, repainter = cache.repainter, kind]() mutable {
-      fetch_image(std::move(base), std::move(folder), std::move(key), std::move(inbox),
-                  std::move(repainter), kind);
-    });
+    cache.fetches.add(key, cache.shown.frame(),
+                      [base = cache.base, folder = cache.cache_folder, key, inbox = cache.inbox,
+                       repainter = cache.repainter, kind](const std::atomic<bool>& stop) mutable {
+                        fetch_image(std::move(base), std::move(folder), std::move(key),
+                                    std::move(inbox), std::move(repainter), kind, &stop);
+                      });
   } catch (const std::system_error&) {
     // No thread to be had: the picture is unavailable for this run.
     log_line(fmt::format("image unavailable: {} (no thread to fetch it)", key));
@@ -259,11 +265,11 @@ ImageSlot image_or_fallback(ImageCache& cache, const std::optional<std::string>&
 
 void fetch_image(std::string base, fs::path cache_folder, std::string key,
                  std::shared_ptr<ImageInbox> inbox, std::shared_ptr<Repainter> repainter,
-                 FetchKind kind) {
+                 FetchKind kind, const std::atomic<bool>* cancel) {
   std::optional<ColorImage> picture;
   std::string why;
   try {
-    auto loaded = load_picture(base, cache_folder, key, kind);
+    auto loaded = load_picture(base, cache_folder, key, kind, cancel);
     if (loaded)
       picture = std::move(*loaded);
     else
@@ -272,6 +278,8 @@ void fetch_image(std::string base, fs::path cache_folder, std::string key,
     // Out of memory or a file system surprise: the picture is unavailable.
     why = e.what();
   }
+  // The window is closing: nobody takes the result.
+  if (cancel && cancel->load()) return;
   if (!picture) log_line(fmt::format("image unavailable: {} ({})", key, why));
   inbox->push(FetchedImage{std::move(key), std::move(picture)});
   if (repainter) repainter->request_repaint();
@@ -282,7 +290,8 @@ void fetch_image(std::string base, fs::path cache_folder, std::string key,
 
 std::expected<ColorImage, std::string> load_picture(std::string_view base,
                                                     const fs::path& cache_folder,
-                                                    std::string_view key, FetchKind kind) {
+                                                    std::string_view key, FetchKind kind,
+                                                    const std::atomic<bool>* cancel) {
   if (const auto name = builtin_picture_name(key))
     return decode_picture(builtin_picture_bytes(*name));
   if (relative_to_pipe(base, key))
@@ -291,7 +300,7 @@ std::expected<ColorImage, std::string> load_picture(std::string_view base,
   const std::string resolved = resolve_url(base, key);
   std::expected<Bytes, std::string> bytes;
   if (is_web_address(resolved)) {
-    bytes = web_picture_bytes(cache_folder, resolved, kind);
+    bytes = web_picture_bytes(cache_folder, resolved, kind, cancel);
   } else if (names_local_from_web(base, resolved)) {
     return std::unexpected(fmt::format("a release from the web names a local picture: {}", resolved));
   } else {

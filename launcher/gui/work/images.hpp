@@ -2,17 +2,20 @@
 // a path relative to the manifest) into a texture without ever blocking the
 // window.
 //
-// The first request for a reference stores `Loading` and starts one fetch
-// thread; the thread reads the picture (built in, from the disk cache, from
-// the network or from a local file), decodes and scales it, and leaves the
-// result in the cache's locked inbox (image_cache.hpp). The window drains
-// the inbox at the start of a frame, uploads each picture as a texture and
-// stores the final slot. Downloaded pictures are kept on disk in
-// "cache/images" of the data folder and used for seven days. A picture
-// released while out of view (image_cache.hpp) is fetched again when it is
-// drawn again, from the disk whatever its age.
+// The first request for a reference stores `Loading` and queues its fetch
+// for the few workers of the cache's picture queue (picture_queue.hpp),
+// which take the picture drawn most lately first; one that left the view
+// before its turn is given up. The fetch reads the picture (built in, from
+// the disk cache, from the network or from a local file), decodes and
+// scales it, and leaves the result in the cache's locked inbox
+// (image_cache.hpp). The window drains the inbox at the start of a frame,
+// uploads each picture as a texture and stores the final slot. Downloaded
+// pictures are kept on disk in "cache/images" of the data folder and used
+// for seven days. A picture released while out of view (image_cache.hpp)
+// is fetched again when it is drawn again, from the disk whatever its age.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -53,9 +56,10 @@ std::filesystem::path image_cache_dir();
 ImageCache make_image_cache(std::string base, std::filesystem::path cache_folder,
                             std::shared_ptr<Repainter> repainter);
 
-// The state of a reference, which is being drawn; the first request starts
-// its fetch, and so does the first one after its picture was released. An
-// empty or blank reference fails at once without a fetch.
+// The state of a reference, which is being drawn; the first request queues
+// its fetch, and so does the first one after its picture was released or
+// its waiting fetch given up. An empty or blank reference fails at once
+// without a fetch.
 ImageSlot image_get_or_fetch(ImageCache& cache, std::string_view reference);
 
 // The picture of `reference`, or the built-in `fallback`'s state when the
@@ -68,18 +72,20 @@ ImageSlot image_or_fallback(ImageCache& cache, const std::optional<std::string>&
 // whatever its age, and from the network only when the disk has none.
 enum class FetchKind { First, Again };
 
-// The body of one fetch thread: loads the picture of `key` and pushes the
+// One fetch, run by a worker: loads the picture of `key` and pushes the
 // result into the inbox, then requests a repaint. A failure is logged as
-// "image unavailable: {key} ({why})" and pushed without a picture.
+// "image unavailable: {key} ({why})" and pushed without a picture. Once
+// `cancel` is set a download stops, and nothing is logged or pushed.
 void fetch_image(std::string base, std::filesystem::path cache_folder, std::string key,
                  std::shared_ptr<ImageInbox> inbox, std::shared_ptr<Repainter> repainter,
-                 FetchKind kind = FetchKind::First);
+                 FetchKind kind = FetchKind::First, const std::atomic<bool>* cancel = nullptr);
 
 // What fetch_image does before it reports: read, decode and scale.
 std::expected<ColorImage, std::string> load_picture(std::string_view base,
                                                     const std::filesystem::path& cache_folder,
                                                     std::string_view key,
-                                                    FetchKind kind = FetchKind::First);
+                                                    FetchKind kind = FetchKind::First,
+                                                    const std::atomic<bool>* cancel = nullptr);
 
 // Decodes PNG or JPEG bytes (told apart by their content) to RGBA and scales
 // the picture down to fit MAX_PICTURE_SIDE with a triangle filter. What

@@ -35,6 +35,9 @@ namespace quell::gui {
 // every component at full resolution (some 415 MiB).
 inline constexpr std::uint64_t DECODE_BUDGET_BYTES = 448ull << 20;
 inline constexpr std::ptrdiff_t MAX_DECODES_AT_ONCE = 2;
+// Picture fetches (reading, downloading, decoding) run on at most this many
+// worker threads: two decode while a third reads the next picture.
+inline constexpr std::size_t PICTURE_FETCH_WORKERS = 3;
 // How long a decode waits for room before it gives up. Decodes ahead of it
 // take seconds at most; this only keeps a wait from being endless.
 inline constexpr std::chrono::seconds DECODE_WAIT_LIMIT{120};
