@@ -35,6 +35,11 @@
 //             top to the bottom and back three times: the peak, the
 //             resident memory after each pass, the most threads above
 //             the idle count, and what the C library's allocator holds
+//   upload    what the UI thread spends turning one decoded picture into a
+//             texture (1920 x 1080; 1920 x 1920, the largest a fetch gives;
+//             7680 x 4320): without mipmaps, with mipmaps the renderer
+//             makes, and with mipmaps made beforehand; and what making those
+//             takes
 // Each prints the slowest and the median frame after the answer arrived
 // (the whole frame, painting included), the process's peak resident
 // memory (VmHWM) and, where it matters, the log's size.
@@ -61,11 +66,13 @@
 #include "launcher/gui/app.hpp"
 #include "launcher/gui/frame_update.hpp"
 #include "launcher/gui/pages/sign_in_form.hpp"
+#include "launcher/gui/toolkit/gl.hpp"
 #include "launcher/gui/toolkit/scroll_area.hpp"
 #include "launcher/gui/toolkit/window_shell.hpp"
 #include "launcher/gui/work/account_jobs.hpp"
 #include "launcher/gui/work/image_cache.hpp"
 #include "launcher/gui/work/images.hpp"
+#include "launcher/gui/work/mipmaps.hpp"
 #include "launcher/gui/work/picture_budget.hpp"
 #include "tests/support/counting_repainter.hpp"
 #include "tests/support/http_server.hpp"
@@ -480,6 +487,8 @@ void report_wheeling(Bench& b, const Shown& shown, const test::HttpServer& serve
               shown.watched.size());
   std::printf("%-44s %8zu\n", "most pictures held at once", shown.most_at_once);
   std::printf("%-44s %8zu\n", "textures held at the end", b.shell->ui().textures().live());
+  std::printf("%-44s %8zu\n", "textures given storage of their own",
+              b.shell->ui().textures().allocated());
   std::printf("%-44s %8zu for %zu pictures\n", "requests to the picture server",
               requests(server, paths), paths.size());
   std::printf("%-44s %8zu\n", "\"image unavailable\" lines in the log",
@@ -700,6 +709,46 @@ int run_drag() {
   return 0;
 }
 
+// The median time of uploading one picture as a texture and releasing it,
+// on the UI thread, until the renderer has done the work: without
+// mipmaps, with mipmaps the renderer makes, and with mipmaps made
+// beforehand (as a fetch makes them); and what making those takes.
+int run_upload() {
+  gui::ui::WindowOptions window;
+  window.visible = false;
+  window.centred = false;
+  auto opened = gui::ui::WindowShell::open(window);
+  if (!opened) throw std::runtime_error(opened.error());
+  auto& shell = **opened;
+  const auto row = [](std::string what, double ms) {
+    std::printf("%-52s %8.1f ms\n", what.c_str(), ms);
+  };
+  for (const auto& [width, height] : {std::pair{1920, 1080}, {1920, 1920}, {7680, 4320}}) {
+    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 7);
+    std::vector<std::vector<std::uint8_t>> levels;
+    row(fmt::format("make the mipmaps of {} x {}", width, height),
+        bench::median_ms(5, [&] { levels = gui::make_mipmaps(rgba, width, height); }));
+    const std::vector<std::pair<std::string, gui::ui::TextureOptions>> ways = {
+        {"", {}},
+        {" with mipmaps made by the renderer", {.mipmaps = true}},
+        {" with mipmaps made beforehand", {.mipmaps = true, .levels = levels}},
+    };
+    for (const auto& [how, options] : ways) {
+      double took = 0;
+      shell.frame([&](gui::ui::Ui& ui) {
+        took = bench::median_ms(9, [&] {
+          auto texture = ui.textures().upload("bench", rgba, width, height, options);
+          glFinish();  // the renderer may do the work later
+          if (texture) ui.textures().release(*texture);
+        });
+      });
+      row(fmt::format("upload {} x {}{}", width, height, how), took);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -721,8 +770,9 @@ int main(int argc, char** argv) {
   if (scenario == "wheel") return run_wheel();
   if (scenario == "decode") return run_decode();
   if (scenario == "drag") return run_drag();
+  if (scenario == "upload") return run_upload();
   std::fprintf(stderr,
-               "usage: %s pictures|largest|bomb|signin|status|accounts|big|wheel|decode|drag\n",
+               "usage: %s pictures|largest|bomb|signin|status|accounts|big|wheel|decode|drag|upload\n",
                argv[0]);
   return 2;
 }

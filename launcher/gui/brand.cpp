@@ -28,7 +28,7 @@ std::optional<ui::Texture> load_embedded_texture(ui::Textures& textures, std::st
   if (!picture) return std::nullopt;
   // Both pictures are drawn far smaller than they are: mipmaps keep them smooth.
   auto texture = textures.upload(std::move(name), picture->rgba, picture->width, picture->height,
-                                 ui::TextureOptions{.mipmaps = true});
+                                 ui::TextureOptions{.mipmaps = true, .levels = picture->mipmaps});
   if (!texture) return std::nullopt;
   return *texture;
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "launcher/gui/work/mipmaps.hpp"
 #include "tests/support/counting_repainter.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/pictures.hpp"
@@ -305,6 +306,50 @@ TEST(DecodePicture, PicturesShareOneBudgetOfDecodesInFlight) {
   EXPECT_EQ(budget.most_at_once(), 1);
   EXPECT_LE(budget.most_bytes(), 10 * kMiB);
   EXPECT_GT(budget.most_bytes(), 5 * kMiB);
+}
+
+// A decoded picture, mipmaps made, keeps its own bytes of the budget until
+// it is freed, as it does while it waits in the inbox for its upload; the
+// rest of its decode's reservation goes back at once. It no longer counts
+// as a decode: with room for one decode at a time, a second picture
+// decodes while the first is held.
+TEST(DecodePicture, ADecodedPictureHoldsItsBytesOfTheBudgetUntilFreed) {
+  DecodeBudget budget(10 * kMiB, 1, 100ms);
+  const std::string png = test::png_picture(600, 400);
+  const std::uint64_t held = texture_bytes(600, 400);
+  auto first = decode_picture(bytes_of(png), budget);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->mipmaps.size(), 9u) << "300 x 200 down to 1 x 1";
+  EXPECT_EQ(budget.reserved(), held);
+  auto second = decode_picture(bytes_of(png), budget);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(budget.reserved(), 2 * held);
+  EXPECT_FALSE(budget.reserve(10 * kMiB - held)) << "no room beside the two pictures";
+  first = std::unexpected("uploaded");
+  second = std::unexpected("dropped");
+  EXPECT_EQ(budget.reserved(), 0u);
+  EXPECT_TRUE(budget.reserve(10 * kMiB));
+}
+
+// A picture's mipmaps halve it level by level down to 1 x 1 (an odd side
+// rounds down), each the average of the one before, weighted by alpha: a
+// transparent red pixel beside an opaque blue one leaves no red in their
+// mipmap.
+TEST(Mipmaps, HalveDownToOnePixelWeightedByAlpha) {
+  const auto levels = make_mipmaps(std::vector<std::uint8_t>(5 * 3 * 4, 100), 5, 3);
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0].size(), 2u * 1 * 4);
+  EXPECT_EQ(levels[1], std::vector<std::uint8_t>(4, 100));
+
+  const std::vector<std::uint8_t> pair = {255, 0, 0, 0, 0, 0, 255, 255};
+  const auto blended = make_mipmaps(pair, 2, 1);
+  ASSERT_EQ(blended.size(), 1u);
+  EXPECT_EQ(blended[0][0], 0) << "no red";
+  EXPECT_NEAR(blended[0][2], 255, 1);
+  EXPECT_NEAR(blended[0][3], 128, 1);
+
+  EXPECT_TRUE(make_mipmaps(std::vector<std::uint8_t>(4), 1, 1).empty());
+  EXPECT_TRUE(make_mipmaps(std::vector<std::uint8_t>(12), 2, 2).empty()) << "pixels missing";
 }
 
 // However many fetches finish at once, no more than two pictures are

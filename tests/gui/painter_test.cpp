@@ -2,7 +2,10 @@
 // back as pixels (premultiplied RGBA).
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "launcher/gui/toolkit/painter.hpp"
 #include "launcher/gui/toolkit/text_layout.hpp"
@@ -191,6 +194,75 @@ TEST_F(PainterTest, TextureUploadRefusesBadSizes) {
   ASSERT_TRUE(mip);
   textures.release(*mip);
   textures.release(*mip);
+  EXPECT_EQ(textures.live(), 0u);
+}
+
+// Mipmaps made beforehand are what a picture drawn smaller shows: a red
+// 64 x 64 picture whose given mipmaps are green, drawn at 16 x 16 (level 2)
+// and at 4 x 4 (past the last level given, which it keeps to), is green.
+// Mipmaps that do not match their levels' sizes are refused.
+TEST_F(PainterTest, GivenMipmapsAreUploadedAsTheyAre) {
+  auto& textures = scene_->ui().textures();
+  const auto filled = [](int side, std::uint8_t r, std::uint8_t g) {
+    std::vector<std::uint8_t> rgba(std::size_t(side) * side * 4, 0);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      rgba[i] = r;
+      rgba[i + 1] = g;
+      rgba[i + 3] = 255;
+    }
+    return rgba;
+  };
+  const std::vector<std::uint8_t> red = filled(64, 255, 0);
+  const std::vector<std::vector<std::uint8_t>> green = {filled(32, 0, 255), filled(16, 0, 255)};
+  auto tex = textures.upload("pic", red, 64, 64, {.mipmaps = true, .levels = green});
+  ASSERT_TRUE(tex) << tex.error();
+  auto f = paint([&](const ui::Painter& p) {
+    p.image(*tex, {{0, 0}, {64, 64}});
+    p.image(*tex, {{100, 0}, {116, 16}});
+    p.image(*tex, {{140, 0}, {144, 4}});
+  });
+  EXPECT_NEAR(pixel(f, 32, 32).r, 255, 6) << "drawn at its size: the picture itself";
+  for (const auto& [x, y] : {std::pair{108, 8}, {142, 2}}) {
+    EXPECT_NEAR(pixel(f, x, y).g, 255, 6) << x;
+    EXPECT_NEAR(pixel(f, x, y).r, 0, 6) << x;
+  }
+
+  // A new picture of the same size and levels takes over the storage of
+  // one given up: the same texture, showing the new pixels at every size.
+  const std::size_t allocated = textures.allocated();
+  const std::vector<std::vector<std::uint8_t>> red_levels = {filled(32, 255, 0),
+                                                             filled(16, 255, 0)};
+  auto again = textures.upload_into(*tex, "again", filled(64, 0, 255), 64, 64,
+                                    {.mipmaps = true, .levels = red_levels});
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_FALSE(*tex) << "the spare is used up";
+  EXPECT_EQ(textures.allocated(), allocated) << "no new storage";
+  EXPECT_EQ(again->name, "again");
+  EXPECT_EQ(textures.live(), 1u);
+  f = paint([&](const ui::Painter& p) {
+    p.image(*again, {{0, 0}, {64, 64}});
+    p.image(*again, {{100, 0}, {116, 16}});
+  });
+  EXPECT_NEAR(pixel(f, 32, 32).g, 255, 6);
+  EXPECT_NEAR(pixel(f, 108, 8).r, 255, 6);
+  EXPECT_NEAR(pixel(f, 108, 8).g, 0, 6);
+  // A spare of another size is released, and the picture gets storage of
+  // its own.
+  auto other = textures.upload_into(*again, "other", filled(32, 0, 255), 32, 32,
+                                    {.mipmaps = true, .levels = std::span(red_levels).subspan(1)});
+  ASSERT_TRUE(other) << other.error();
+  EXPECT_FALSE(*again);
+  EXPECT_EQ(textures.allocated(), allocated + 1);
+  EXPECT_EQ(textures.live(), 1u);
+  textures.release(*other);
+
+  const std::vector<std::vector<std::uint8_t>> wrong = {filled(32, 0, 255), filled(8, 0, 255)};
+  const auto refused = textures.upload("pic", red, 64, 64, {.mipmaps = true, .levels = wrong});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "texture pic: 256 bytes for mipmap 2 of 16x16 pixels");
+  const std::vector<std::vector<std::uint8_t>> too_many(7, filled(1, 0, 255));
+  EXPECT_EQ(textures.upload("pic", red, 64, 64, {.mipmaps = true, .levels = too_many}).error(),
+            "texture pic: 7 mipmaps for 64x64 pixels");
   EXPECT_EQ(textures.live(), 0u);
 }
 

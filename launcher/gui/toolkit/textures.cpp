@@ -2,41 +2,133 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "launcher/gui/toolkit/gl.hpp"
 
 namespace quell::gui::ui {
+namespace {
 
-Textures::~Textures() = default;
+std::size_t rgba_bytes(int width, int height) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+}
 
-std::expected<Texture, std::string> Textures::upload(std::string name, std::span<const std::uint8_t> rgba, int width,
-                                                     int height, TextureOptions options) {
+// A side of mipmap `level`: halved per level, rounded down, at least 1.
+int level_side(int side, std::size_t level) {
+  return std::max(1, side >> level);
+}
+
+// How many mipmaps a picture has below itself, down to 1 x 1.
+std::size_t mipmap_count(int width, int height) {
+  std::size_t count = 0;
+  for (int side = std::max(width, height); side > 1; side /= 2) ++count;
+  return count;
+}
+
+std::expected<void, std::string> check(const std::string& name, std::span<const std::uint8_t> rgba,
+                                       int width, int height, const TextureOptions& options) {
   GLint max_size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
   if (width <= 0 || height <= 0 || width > max_size || height > max_size)
     return std::unexpected(fmt::format("texture {} has an unusable size {}x{}", name, width, height));
-  if (rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+  if (rgba.size() != rgba_bytes(width, height))
     return std::unexpected(fmt::format("texture {}: {} bytes for {}x{} pixels", name, rgba.size(), width, height));
+  const auto levels = options.levels;
+  if (levels.size() > mipmap_count(width, height))
+    return std::unexpected(
+        fmt::format("texture {}: {} mipmaps for {}x{} pixels", name, levels.size(), width, height));
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    const int w = level_side(width, i + 1), h = level_side(height, i + 1);
+    if (levels[i].size() != rgba_bytes(w, h))
+      return std::unexpected(fmt::format("texture {}: {} bytes for mipmap {} of {}x{} pixels", name,
+                                         levels[i].size(), i + 1, w, h));
+  }
+  return {};
+}
 
-  GLint last = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &last);
-  GLuint id = 0;
-  glGenTextures(1, &id);
-  glBindTexture(GL_TEXTURE_2D, id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+// The given mipmaps, when there are any and they are wanted.
+std::span<const std::vector<std::uint8_t>> given_levels(const TextureOptions& options) {
+  return options.mipmaps ? options.levels : std::span<const std::vector<std::uint8_t>>{};
+}
+
+// Set before the pixels: knowing the filter and the last level, the renderer
+// allocates the storage of every level at once, not once for the picture
+// and again for its mipmaps.
+void set_sampling(const TextureOptions& options) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  if (options.mipmaps) {
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  } else {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  options.mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  if (!given_levels(options).empty())
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(options.levels.size()));
+}
+
+// Copies the picture and its given mipmaps into the bound texture: into new
+// storage, or into the storage it has (`refill`).
+void put_pixels(bool refill, std::span<const std::uint8_t> rgba, int width, int height,
+                std::span<const std::vector<std::uint8_t>> levels) {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  for (std::size_t level = 0; level <= levels.size(); ++level) {
+    const int w = level_side(width, level), h = level_side(height, level);
+    const std::uint8_t* pixels = level == 0 ? rgba.data() : levels[level - 1].data();
+    const auto gl_level = static_cast<GLint>(level);
+    if (refill)
+      glTexSubImage2D(GL_TEXTURE_2D, gl_level, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    else
+      glTexImage2D(GL_TEXTURE_2D, gl_level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   }
+}
+
+// Runs `work` with `id` bound, then binds back what was bound before.
+template <typename Work>
+void with_bound(GLuint id, Work work) {
+  GLint last = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &last);
+  glBindTexture(GL_TEXTURE_2D, id);
+  work();
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
+}
+
+}  // namespace
+
+Textures::~Textures() = default;
+
+std::expected<Texture, std::string> Textures::upload(std::string name,
+                                                     std::span<const std::uint8_t> rgba, int width,
+                                                     int height, TextureOptions options) {
+  if (auto checked = check(name, rgba, width, height, options); !checked)
+    return std::unexpected(std::move(checked.error()));
+  const auto levels = given_levels(options);
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  with_bound(id, [&] {
+    set_sampling(options);
+    put_pixels(false, rgba, width, height, levels);
+    if (options.mipmaps && levels.empty()) glGenerateMipmap(GL_TEXTURE_2D);
+  });
   ++live_;
-  return Texture{id, width, height, std::move(name)};
+  ++allocated_;
+  return Texture{id, width, height, std::move(name), static_cast<int>(levels.size())};
+}
+
+std::expected<Texture, std::string> Textures::upload_into(Texture& spare, std::string name,
+                                                          std::span<const std::uint8_t> rgba,
+                                                          int width, int height,
+                                                          TextureOptions options) {
+  const auto levels = given_levels(options);
+  const bool fits = spare && spare.width == width && spare.height == height && !levels.empty() &&
+                    spare.levels == static_cast<int>(levels.size());
+  if (!fits || !check(name, rgba, width, height, options)) {
+    release(spare);
+    return upload(std::move(name), rgba, width, height, options);
+  }
+  with_bound(spare.handle, [&] { put_pixels(true, rgba, width, height, levels); });
+  Texture texture = std::exchange(spare, Texture{});
+  texture.name = std::move(name);
+  return texture;
 }
 
 void Textures::release(Texture& texture) {

@@ -7,6 +7,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quell::gui::ui {
 
@@ -15,6 +16,7 @@ struct Texture {
   int width = 0;
   int height = 0;
   std::string name;
+  int levels = 0;  // the mipmaps given with its pixels (TextureOptions::levels)
 
   explicit operator bool() const { return handle != 0; }
 };
@@ -23,6 +25,12 @@ struct TextureOptions {
   // Clamped edges and linear mipmaps, for pictures drawn smaller than they
   // are. Filtering is linear either way.
   bool mipmaps = false;
+  // With mipmaps: their pixels, made beforehand, level 1 first, each level
+  // half the size of the one before (rounded down, at least 1 pixel); the
+  // texture samples no further than the last one given. Uploading them is a
+  // copy. Without them the renderer makes the mipmaps on the UI thread,
+  // which on a software renderer takes several times as long as the upload.
+  std::span<const std::vector<std::uint8_t>> levels{};
 };
 
 class Textures {
@@ -32,15 +40,27 @@ class Textures {
   Textures(const Textures&) = delete;
   Textures& operator=(const Textures&) = delete;
 
-  // Fails on a size that does not match the pixels or exceeds the renderer.
+  // Fails on a size that does not match the pixels (or a mipmap's its
+  // level) or exceeds the renderer.
   std::expected<Texture, std::string> upload(std::string name, std::span<const std::uint8_t> rgba, int width,
                                              int height, TextureOptions options = {});
+  // As upload, but into the storage of `spare`, a texture given up, when it
+  // has the size and the given mipmaps of the new one: then the pixels are
+  // only copied, and no storage is allocated (which on a software renderer
+  // is most of an upload's cost). `spare` is used up: taken over, or
+  // released when it does not fit.
+  std::expected<Texture, std::string> upload_into(Texture& spare, std::string name,
+                                                  std::span<const std::uint8_t> rgba, int width,
+                                                  int height, TextureOptions options = {});
   // Frees the texture; `texture` becomes empty. Releasing twice is harmless.
   void release(Texture& texture);
   std::size_t live() const { return live_; }
+  // How many textures were given storage of their own so far.
+  std::size_t allocated() const { return allocated_; }
 
  private:
   std::size_t live_ = 0;
+  std::size_t allocated_ = 0;
 };
 
 }  // namespace quell::gui::ui

@@ -21,10 +21,20 @@ DecodeBudget::DecodeBudget(std::uint64_t bytes, std::ptrdiff_t at_once,
     : capacity_(bytes), at_once_(std::max<std::ptrdiff_t>(at_once, 1)), patience_(patience) {}
 
 DecodeBudget::Lease::Lease(Lease&& other) noexcept
-    : budget_(std::exchange(other.budget_, nullptr)), bytes_(other.bytes_) {}
+    : budget_(std::exchange(other.budget_, nullptr)),
+      bytes_(other.bytes_),
+      decoding_(other.decoding_) {}
 
 DecodeBudget::Lease::~Lease() {
-  if (budget_) budget_->give_back(bytes_);
+  if (budget_) budget_->give_back(bytes_, decoding_);
+}
+
+void DecodeBudget::Lease::keep(std::uint64_t bytes) {
+  if (!budget_) return;
+  const std::uint64_t kept = std::min(bytes, bytes_);
+  budget_->give_back(bytes_ - kept, decoding_);
+  bytes_ = kept;
+  decoding_ = false;
 }
 
 std::expected<DecodeBudget::Lease, std::string> DecodeBudget::reserve(std::uint64_t bytes) {
@@ -53,13 +63,18 @@ std::expected<DecodeBudget::Lease, std::string> DecodeBudget::reserve(std::uint6
   return Lease(this, bytes);
 }
 
-void DecodeBudget::give_back(std::uint64_t bytes) {
+void DecodeBudget::give_back(std::uint64_t bytes, bool decoding) {
   {
     const std::lock_guard lock(mutex_);
     reserved_ -= bytes;
-    --running_;
+    if (decoding) --running_;
   }
   changed_.notify_all();
+}
+
+std::uint64_t DecodeBudget::reserved() const {
+  const std::lock_guard lock(mutex_);
+  return reserved_;
 }
 
 std::size_t DecodeBudget::waiting() const {

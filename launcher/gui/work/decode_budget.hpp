@@ -1,5 +1,7 @@
 // The memory that pictures being decoded share. Each decode reserves the
-// peak its header says it may take and gives it back when it is done.
+// peak its header says it may take and gives it back when it is done, all
+// but what its result takes: that stays reserved until the decoded picture
+// is freed (once it is a texture, or dropped).
 // Reservations are served in the order they were asked for: a large
 // picture waits only for the decodes ahead of it and then decodes alone,
 // and the small ones asked for after it wait behind it instead of keeping
@@ -33,11 +35,18 @@ class DecodeBudget {
     Lease(const Lease&) = delete;
     ~Lease();
 
+    // The decode is over and only its result, `bytes`, stays: the rest is
+    // given back at once, and the lease no longer counts among the decodes
+    // at once. The result's bytes stay reserved until the lease ends, so a
+    // decoded picture waiting for its upload still takes its room.
+    void keep(std::uint64_t bytes);
+
    private:
     friend class DecodeBudget;
     Lease(DecodeBudget* budget, std::uint64_t bytes) : budget_(budget), bytes_(bytes) {}
     DecodeBudget* budget_;
     std::uint64_t bytes_;
+    bool decoding_ = true;
   };
 
   // Waits for `bytes` of room beside the decodes in flight. Refused at
@@ -46,6 +55,8 @@ class DecodeBudget {
   std::expected<Lease, std::string> reserve(std::uint64_t bytes);
 
   std::uint64_t capacity() const { return capacity_; }
+  // The bytes reserved now: by decodes in flight and by decoded pictures.
+  std::uint64_t reserved() const;
   // How many reservations are waiting for their turn.
   std::size_t waiting() const;
   // The most decodes, and the most bytes, ever reserved at once.
@@ -53,7 +64,7 @@ class DecodeBudget {
   std::uint64_t most_bytes() const;
 
  private:
-  void give_back(std::uint64_t bytes);
+  void give_back(std::uint64_t bytes, bool decoding);
 
   const std::uint64_t capacity_;
   const std::ptrdiff_t at_once_;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "launcher/paths.hpp"
@@ -10,11 +11,17 @@
 namespace quell::gui {
 namespace {
 
-ImageSlot slot_for(const FetchedImage& image, ui::Textures& textures) {
-  if (!image.picture) return {ImageSlot::State::Failed, {}};
+// The slot of a result: a picture is uploaded, into `spare`'s storage when
+// it fits (ui::Textures::upload_into).
+ImageSlot slot_for(const FetchedImage& image, ui::Textures& textures, ui::Texture& spare) {
+  if (!image.picture) {
+    textures.release(spare);
+    return {ImageSlot::State::Failed, {}};
+  }
   const ColorImage& picture = *image.picture;
-  auto texture = textures.upload(fmt::format("img:{}", image.key), picture.rgba, picture.width,
-                                 picture.height, {.mipmaps = true});
+  auto texture =
+      textures.upload_into(spare, fmt::format("img:{}", image.key), picture.rgba, picture.width,
+                           picture.height, {.mipmaps = true, .levels = picture.mipmaps});
   if (!texture) {
     log_line(fmt::format("image unavailable: {} ({})", image.key, texture.error()));
     return {ImageSlot::State::Failed, {}};
@@ -59,6 +66,54 @@ void drop_unwanted_fetches(ImageCache& cache) {
   for (const std::string& key : cache.fetches.drop_unwanted(drawn)) cache.slots.erase(key);
 }
 
+// Before a result comes in under `key`: gives up the texture it replaces,
+// and the pictures not drawn lately that the budget needs room from for
+// `picture`. One of those textures of the picture's size is kept for the
+// picture to take over, so that no new storage is allocated for it.
+ui::Texture make_room(ImageCache& cache, ui::Textures& textures, const std::string& key,
+                      const ColorImage* picture) {
+  std::vector<ui::Texture> given_up;
+  if (ImageSlot& replaced = cache.slots[key]; replaced.state == ImageSlot::State::Ready) {
+    given_up.push_back(std::exchange(replaced.texture, {}));
+    cache.shown.forget(key);
+  }
+  const std::uint64_t incoming = picture ? texture_bytes(picture->width, picture->height) : 0;
+  for (std::string& other : cache.shown.over_budget(incoming)) {
+    const auto it = cache.slots.find(other);
+    if (it == cache.slots.end()) continue;
+    given_up.push_back(std::exchange(it->second.texture, {}));
+    release(cache, std::move(other));
+  }
+  ui::Texture spare;
+  for (ui::Texture& texture : given_up) {
+    if (!spare && picture && texture.width == picture->width && texture.height == picture->height)
+      spare = std::move(texture);
+    else
+      textures.release(texture);
+  }
+  return spare;
+}
+
+// Moves one result into its slot; what its upload copied.
+std::uint64_t store(ImageCache& cache, ui::Textures& textures, FetchedImage& image) {
+  if (arrives_unseen(cache, cache.slots[image.key], image)) {
+    image.picture.reset();
+    release(cache, std::move(image.key));
+    return 0;
+  }
+  const ColorImage* picture = image.picture ? &*image.picture : nullptr;
+  ui::Texture spare = make_room(cache, textures, image.key, picture);
+  const std::uint64_t copied = picture ? texture_bytes(picture->width, picture->height) : 0;
+  ImageSlot slot = slot_for(image, textures, spare);
+  image.picture.reset();
+  ImageSlot& stored = cache.slots[image.key];
+  slot.drawn = stored.drawn;
+  if (slot.state == ImageSlot::State::Ready)
+    cache.shown.hold(image.key, texture_bytes(slot.texture.width, slot.texture.height));
+  stored = std::move(slot);
+  return copied;
+}
+
 }  // namespace
 
 void ImageInbox::push(FetchedImage image) {
@@ -66,9 +121,25 @@ void ImageInbox::push(FetchedImage image) {
   items_.push_back(std::move(image));
 }
 
+std::optional<FetchedImage> ImageInbox::take_oldest() {
+  const std::lock_guard lock(mutex_);
+  if (items_.empty()) return std::nullopt;
+  FetchedImage oldest = std::move(items_.front());
+  items_.pop_front();
+  return oldest;
+}
+
 std::vector<FetchedImage> ImageInbox::take() {
   const std::lock_guard lock(mutex_);
-  return std::exchange(items_, {});
+  std::vector<FetchedImage> all(std::make_move_iterator(items_.begin()),
+                                std::make_move_iterator(items_.end()));
+  items_.clear();
+  return all;
+}
+
+bool ImageInbox::empty() const {
+  const std::lock_guard lock(mutex_);
+  return items_.empty();
 }
 
 std::uint64_t texture_bytes(int width, int height) {
@@ -80,28 +151,16 @@ std::uint64_t texture_bytes(int width, int height) {
 void drain_image_inbox(ImageCache& cache, ui::Textures& textures) {
   cache.shown.next_frame();
   drop_unwanted_fetches(cache);
-  // One picture after the other: each one's pixels are freed once it is a
-  // texture, and room is made before the next.
-  for (FetchedImage& image : cache.inbox->take()) {
-    ImageSlot& stored = cache.slots[image.key];
-    if (arrives_unseen(cache, stored, image)) {
-      image.picture.reset();
-      release(cache, std::move(image.key));
-      continue;
-    }
-    ImageSlot slot = slot_for(image, textures);
-    image.picture.reset();
-    slot.drawn = stored.drawn;
-    if (stored.state == ImageSlot::State::Ready) {
-      textures.release(stored.texture);
-      cache.shown.forget(image.key);
-    }
-    if (slot.state == ImageSlot::State::Ready)
-      cache.shown.hold(image.key, texture_bytes(slot.texture.width, slot.texture.height));
-    stored = std::move(slot);
-    release_unseen(cache, textures);
+  // One picture after the other: room is made before each, and each one's
+  // pixels are freed once it is a texture.
+  std::uint64_t uploaded = 0;
+  while (uploaded < UPLOAD_BYTES_PER_FRAME) {
+    std::optional<FetchedImage> image = cache.inbox->take_oldest();
+    if (!image) break;
+    uploaded += store(cache, textures, *image);
   }
   release_unseen(cache, textures);
+  if (!cache.inbox->empty() && cache.repainter) cache.repainter->request_repaint();
 }
 
 bool any_image_loading(const ImageCache& cache) {
@@ -111,6 +170,7 @@ bool any_image_loading(const ImageCache& cache) {
 }
 
 void release_images(ImageCache& cache, ui::Textures& textures) {
+  (void)cache.inbox->take();  // the waiting pictures' memory goes back at once
   for (auto& [key, slot] : cache.slots) textures.release(slot.texture);
   cache.slots.clear();
   cache.shown.clear();

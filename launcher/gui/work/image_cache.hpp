@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "launcher/gui/toolkit/textures.hpp"
+#include "launcher/gui/work/decode_budget.hpp"
 #include "launcher/gui/work/picture_budget.hpp"
 #include "launcher/gui/work/picture_queue.hpp"
 #include "launcher/gui/work/repaint.hpp"
@@ -33,6 +35,12 @@ struct ColorImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgba;
+  // Its mipmaps (mipmaps.hpp), when made beforehand.
+  std::vector<std::vector<std::uint8_t>> mipmaps{};
+  // The decode budget's hold on these pixels (decode_budget.hpp), given
+  // back when the picture is freed: a picture waiting in the inbox for its
+  // upload still takes its room there. None for a picture made otherwise.
+  std::shared_ptr<const DecodeBudget::Lease> held{};
 };
 
 // The result of one fetch; no picture when it failed.
@@ -51,13 +59,24 @@ struct ImageSlot {
 class ImageInbox {
  public:
   void push(FetchedImage image);
+  // Takes the oldest result out; none when the inbox is empty.
+  std::optional<FetchedImage> take_oldest();
   // Takes the whole list out, leaving it empty.
   std::vector<FetchedImage> take();
+  bool empty() const;
 
  private:
-  std::mutex mutex_;
-  std::vector<FetchedImage> items_;
+  mutable std::mutex mutex_;
+  std::deque<FetchedImage> items_;
 };
+
+// The most picture data (mipmaps included) the window turns into textures
+// in one frame; a larger picture still goes, alone in its frame: one
+// picture of 1920 x 1920 (20 MB with its mipmaps) a frame, or four of
+// 960 x 540. On a software renderer, copying those 20 MB into the storage
+// of a texture given up takes the UI thread about 2 ms; new storage for
+// them takes far longer (60 to 100 ms on a busy virtual machine).
+inline constexpr std::uint64_t UPLOAD_BYTES_PER_FRAME = 8ull << 20;
 
 struct ImageCache {
   std::string base;                      // the manifest source, for relative references
@@ -78,12 +97,15 @@ struct ImageCache {
 // What a texture of this picture takes, its mipmaps included.
 std::uint64_t texture_bytes(int width, int height);
 
-// Starts a frame: moves every waiting result into its slot (a picture
-// becomes a texture named "img:{key}", a failure a Failed slot; a replaced
-// Ready slot's texture is released), then releases the pictures beyond the
-// budget that were not drawn in the last frame. A picture that arrives
-// after it left the view is released at once when the budget has no room
-// for it.
+// Starts a frame: moves waiting results into their slots, oldest first (a
+// picture becomes a texture named "img:{key}", a failure a Failed slot; a
+// replaced Ready slot's texture is released). Before each picture comes
+// in, the pictures beyond the budget that were not drawn in the last frame
+// are released to make room for it, and one of the same size lends it its
+// texture's storage. A picture that arrives after it left the view is
+// released at once when the budget has no room for it. The pictures
+// uploaded stop once they reach UPLOAD_BYTES_PER_FRAME; the results left
+// wait in the inbox for the next frame, which is asked for at once.
 // First of all it gives up the waiting fetches of pictures not drawn in the
 // last frame: their slots go, and drawn again they are asked for again.
 void drain_image_inbox(ImageCache& cache, ui::Textures& textures);

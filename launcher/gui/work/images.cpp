@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "launcher/file_io.hpp"
+#include "launcher/gui/work/mipmaps.hpp"
 #include "launcher/gui/work/picture_budget.hpp"
 #include "launcher/http.hpp"
 #include "launcher/manifest_source.hpp"
@@ -331,13 +332,18 @@ std::expected<ColorImage, std::string> decode_picture(std::span<const std::uint8
     return std::unexpected(fmt::format("can't decode the picture: {}", stbi_failure_reason()));
   if (std::uint64_t(width) != cost->header.width || std::uint64_t(height) != cost->header.height)
     return std::unexpected("can't decode the picture: its size is unclear");
-  const auto room = budget.reserve(cost->peak);
+  auto room = budget.reserve(cost->peak);
   if (!room) return std::unexpected(fmt::format("can't decode the picture now: {}", room.error()));
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
       stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4), stbi_image_free);
   if (!pixels)
     return std::unexpected(fmt::format("can't decode the picture: {}", stbi_failure_reason()));
-  return fitted_picture(pixels.get(), width, height);
+  ColorImage picture = fitted_picture(pixels.get(), width, height);
+  pixels.reset();  // the mipmaps come to a third of the picture: less than the decoder's pixels
+  picture.mipmaps = make_mipmaps(picture.rgba, picture.width, picture.height);
+  room->keep(texture_bytes(picture.width, picture.height));
+  picture.held = std::make_shared<const DecodeBudget::Lease>(std::move(*room));
+  return picture;
 }
 
 int most_decodes_at_once() {

@@ -87,12 +87,13 @@ std::expected<ColorImage, std::string> load_picture(std::string_view base,
                                                     FetchKind kind = FetchKind::First,
                                                     const std::atomic<bool>* cancel = nullptr);
 
-// Decodes PNG or JPEG bytes (told apart by their content) to RGBA and scales
-// the picture down to fit MAX_PICTURE_SIDE with a triangle filter. What
-// decoding would take is read from the header (and a PNG's image data
-// counted as it inflates) before anything is decoded: a picture that needs
-// more than the whole budget is refused, one that fits waits for its room
-// in the budget (picture_decode_budget() unless given).
+// Decodes PNG or JPEG bytes (told apart by their content) to RGBA, scales
+// the picture down to fit MAX_PICTURE_SIDE with a triangle filter and makes
+// its mipmaps. What decoding would take is read from the header (and a
+// PNG's image data counted as it inflates) before anything is decoded: a
+// picture that needs more than the whole budget is refused, one that fits
+// waits for its room in the budget (picture_decode_budget() unless given).
+// The decoded picture holds its own bytes of the budget until it is freed.
 std::expected<ColorImage, std::string> decode_picture(std::span<const std::uint8_t> bytes);
 std::expected<ColorImage, std::string> decode_picture(std::span<const std::uint8_t> bytes,
                                                       DecodeBudget& budget);

@@ -28,7 +28,8 @@ namespace quell::gui {
 // The memory budgets of pictures, all in one place.
 //
 // Decoding: the pictures being decoded share this much memory at their
-// peaks, and at most MAX_DECODES_AT_ONCE decode together. A picture whose
+// peaks with the decoded ones waiting for their upload, and at most
+// MAX_DECODES_AT_ONCE decode together. A picture whose
 // decoding alone would take more is refused; a large one that fits waits
 // for the room and then decodes alone. Room for an RGBA PNG of 8K UHD
 // (7680 x 4320, some 257 MiB) or a progressive JPEG of that size with

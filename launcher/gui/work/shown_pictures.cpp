@@ -27,9 +27,9 @@ void ShownPictures::forget(const std::string& key) {
   where_.erase(it);
 }
 
-std::vector<std::string> ShownPictures::over_budget() {
+std::vector<std::string> ShownPictures::over_budget(std::uint64_t incoming) {
   std::vector<std::string> given_up;
-  while (bytes_ > budget_ && !order_.empty() && !lately(order_.front().frame)) {
+  while (!room_for(incoming) && !order_.empty() && !lately(order_.front().frame)) {
     Held& oldest = order_.front();
     bytes_ -= oldest.bytes;
     where_.erase(oldest.key);

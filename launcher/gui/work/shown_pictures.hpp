@@ -40,10 +40,10 @@ class ShownPictures {
   void drawn(const std::string& key);
   // `key`'s picture is no longer held.
   void forget(const std::string& key);
-  // The pictures to give up so that the rest fit the budget, least recently
-  // drawn first, none drawn in this frame or the one before; they are
-  // forgotten.
-  std::vector<std::string> over_budget();
+  // The pictures to give up so that the rest, and `incoming` bytes more,
+  // fit the budget, least recently drawn first, none drawn in this frame or
+  // the one before; they are forgotten.
+  std::vector<std::string> over_budget(std::uint64_t incoming = 0);
   void clear();
 
   std::uint64_t budget() const { return budget_; }

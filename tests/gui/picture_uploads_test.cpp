@@ -1,0 +1,154 @@
+// Pictures that arrive together are turned into textures a few a frame: a
+// frame uploads no more than its share, the rest wait in the inbox (still
+// holding their room in the decode budget) and a repaint is asked for, so
+// that they come in on the next frames without any input.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "launcher/gui/work/decode_budget.hpp"
+#include "launcher/gui/work/image_cache.hpp"
+#include "launcher/gui/work/images.hpp"
+#include "tests/gui/scene.hpp"
+#include "tests/support/counting_repainter.hpp"
+#include "tests/support/pictures.hpp"
+
+namespace quell::gui {
+namespace {
+
+using State = ImageSlot::State;
+
+// Pictures of 1024 x 1024 take 5.6 MB with their mipmaps: two of them pass
+// a frame's share.
+constexpr int kSide = 1024;
+
+std::string key(int i) {
+  return fmt::format("p{}", i);
+}
+
+class PictureUploads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(scene_);
+    cache_.repainter = repainter_;
+    before_ = scene_.ui().textures().live();
+  }
+  void TearDown() override {
+    scene_.frame([&](ui::Ui& ui) { release_images(cache_, ui.textures()); });
+    EXPECT_EQ(budget_.reserved(), 0u);
+  }
+
+  // A picture decoded as a fetch does it, waiting in the inbox under `k`.
+  void arrives(const std::string& k) {
+    const std::string png = quell::test::png_picture(kSide, kSide, 0x30507090u);
+    auto picture = decode_picture(
+        std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()), budget_);
+    ASSERT_TRUE(picture) << picture.error();
+    cache_.slots[k].drawn = cache_.shown.frame();
+    cache_.inbox->push({k, std::move(*picture)});
+  }
+  void fails(const std::string& k) {
+    cache_.slots[k].drawn = cache_.shown.frame();
+    cache_.inbox->push({k, std::nullopt});
+  }
+
+  // The keys of `keys` whose slots are in `state`.
+  std::vector<std::string> in_state(const std::vector<std::string>& keys, State state) const {
+    std::vector<std::string> found;
+    for (const auto& k : keys)
+      if (cache_.slots.at(k).state == state) found.push_back(k);
+    return found;
+  }
+  // One frame that drains the inbox; the keys of `keys` in `state` after it.
+  std::vector<std::string> frame(const std::vector<std::string>& keys, State state) {
+    scene_.frame([&](ui::Ui& ui) { drain_image_inbox(cache_, ui.textures()); });
+    return in_state(keys, state);
+  }
+
+  test::Scene scene_;
+  std::shared_ptr<quell::test::CountingRepainter> repainter_ =
+      std::make_shared<quell::test::CountingRepainter>();
+  DecodeBudget budget_{256ull << 20, 2, std::chrono::seconds(10)};
+  ImageCache cache_;
+  std::size_t before_ = 0;
+};
+
+TEST_F(PictureUploads, AFrameUploadsItsShareAndTheRestFollowOnTheNextFrames) {
+  const std::uint64_t each = texture_bytes(kSide, kSide);
+  ASSERT_LT(each, UPLOAD_BYTES_PER_FRAME);
+  ASSERT_GE(2 * each, UPLOAD_BYTES_PER_FRAME);
+  const std::vector<std::string> keys = {key(0), key(1), key(2), key(3), key(4), key(5)};
+  arrives(key(0));
+  arrives(key(1));
+  fails(key(2));  // uploads nothing: takes none of a frame's share
+  arrives(key(3));
+  arrives(key(4));
+  arrives(key(5));
+  EXPECT_EQ(budget_.reserved(), 5 * each);
+
+  // Frame by frame: the pictures in, those still waiting, the repaints
+  // asked for so far and the pictures still holding their room.
+  using Keys = std::vector<std::string>;
+  struct Step {
+    Keys ready, loading;
+    std::size_t repaints;
+    std::uint64_t waiting;
+  };
+  const std::vector<Step> steps = {
+      {{key(0), key(1)}, {key(2), key(3), key(4), key(5)}, 1, 3},
+      {{key(0), key(1), key(3), key(4)}, {key(5)}, 2, 1},
+      {{key(0), key(1), key(3), key(4), key(5)}, {}, 2, 0},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(fmt::format("frame {}", i + 1));
+    const Keys ready = frame(keys, State::Ready);
+    EXPECT_EQ(ready, steps[i].ready);
+    EXPECT_EQ(in_state(keys, State::Loading), steps[i].loading);
+    EXPECT_EQ(repainter_->count(), steps[i].repaints);
+    EXPECT_EQ(budget_.reserved(), steps[i].waiting * each);
+  }
+  EXPECT_EQ(cache_.slots.at(key(2)).state, State::Failed);
+  EXPECT_EQ(scene_.ui().textures().live(), before_ + 5);
+}
+
+// With the shown pictures' budget full, a picture that comes in gives up
+// the least recently drawn one and takes over its texture's storage when
+// the sizes match: no storage is allocated for it. One of another size
+// gets storage of its own.
+TEST_F(PictureUploads, APictureGivenUpForRoomLendsItsStorageToTheNextOfItsSize) {
+  cache_.shown = ShownPictures(2 * texture_bytes(kSide, kSide));
+  arrives(key(0));
+  arrives(key(1));
+  frame({}, State::Ready);
+  ui::Textures& textures = scene_.ui().textures();
+  ASSERT_EQ(textures.live(), before_ + 2);
+  const std::size_t allocated = textures.allocated();
+  frame({}, State::Ready);  // neither is drawn any more
+  frame({}, State::Ready);
+
+  arrives(key(2));
+  EXPECT_EQ(frame({key(2)}, State::Ready), std::vector<std::string>{key(2)});
+  EXPECT_FALSE(cache_.slots.contains(key(0))) << "given up, least recently drawn";
+  EXPECT_EQ(textures.allocated(), allocated) << "it took over the storage of the one given up";
+  EXPECT_EQ(textures.live(), before_ + 2);
+
+  const std::string small = quell::test::png_picture(kSide / 2, kSide / 2, 0x30507090u);
+  auto picture = decode_picture(
+      std::span(reinterpret_cast<const std::uint8_t*>(small.data()), small.size()), budget_);
+  ASSERT_TRUE(picture) << picture.error();
+  cache_.slots[key(3)].drawn = cache_.shown.frame();
+  cache_.inbox->push({key(3), std::move(*picture)});
+  frame({}, State::Ready);
+  EXPECT_EQ(cache_.slots.at(key(3)).state, State::Ready);
+  EXPECT_EQ(textures.allocated(), allocated + 1);
+  EXPECT_EQ(textures.live(), before_ + 2);
+}
+
+}  // namespace
+}  // namespace quell::gui
