@@ -22,6 +22,7 @@
 
 #include "launcher/background_threads.hpp"
 #include "launcher/gui/work/images.hpp"
+#include "tests/gui/picture_frames.hpp"
 #include "tests/gui/scene.hpp"
 #include "tests/support/counting_repainter.hpp"
 #include "tests/support/http_server.hpp"
@@ -153,25 +154,10 @@ class PictureQueueCache : public ::testing::Test {
   }
 
   std::map<std::string, ImageSlot::State> frame(const Keys& keys) {
-    std::map<std::string, ImageSlot::State> states;
-    scene_.frame([&](ui::Ui& ui) {
-      drain_image_inbox(cache_, ui.textures());
-      for (const auto& k : keys) states[k] = image_get_or_fetch(cache_, k).state;
-    });
-    return states;
+    return test::picture_frame(scene_, cache_, keys);
   }
   // Frames of `keys` until all of them are shown.
-  bool show(const Keys& keys) {
-    const auto until = Clock::now() + 10s;
-    while (Clock::now() < until) {
-      const auto states = frame(keys);
-      if (std::ranges::all_of(states,
-                              [](const auto& s) { return s.second == ImageSlot::State::Ready; }))
-        return true;
-      std::this_thread::sleep_for(2ms);
-    }
-    return false;
-  }
+  bool show(const Keys& keys) { return test::show_pictures(scene_, cache_, keys); }
   std::size_t requests() const {
     std::size_t n = 0;
     for (int i = 0; i < kPictures; ++i) n += server_.count(path(i));

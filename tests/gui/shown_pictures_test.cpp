@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "launcher/gui/work/images.hpp"
+#include "tests/gui/picture_frames.hpp"
 #include "tests/gui/scene.hpp"
 #include "tests/support/counting_repainter.hpp"
 #include "tests/support/http_server.hpp"
@@ -110,26 +111,12 @@ class ShownPictureCache : public ::testing::Test {
     return keys;
   }
 
-  // One frame drawing `keys`; their states in it.
   std::map<std::string, ImageSlot::State> frame(const Keys& keys) {
-    std::map<std::string, ImageSlot::State> states;
-    scene_.frame([&](ui::Ui& ui) {
-      drain_image_inbox(cache_, ui.textures());
-      for (const auto& k : keys) states[k] = image_get_or_fetch(cache_, k).state;
-    });
-    return states;
+    return test::picture_frame(scene_, cache_, keys);
   }
-  // Frames of `keys` until all of them are shown.
   void show(const Keys& keys) {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < until) {
-      const auto states = frame(keys);
-      if (std::ranges::all_of(states,
-                              [](const auto& s) { return s.second == ImageSlot::State::Ready; }))
-        return;
-      std::this_thread::sleep_for(2ms);
-    }
-    ADD_FAILURE() << "not shown in time: " << keys.front();
+    if (!test::show_pictures(scene_, cache_, keys))
+      ADD_FAILURE() << "not shown in time: " << keys.front();
   }
   std::size_t textures_held() { return scene_.ui().textures().live() - before_; }
   std::size_t downloads() const {
