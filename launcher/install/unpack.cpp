@@ -180,6 +180,10 @@ std::string too_many_entries(std::uint64_t entries, const PackageLimits& limits)
       entries, limits.entries);
 }
 
+std::string not_a_zip(std::string_view why) {
+  return fmt::format("The package isn't a valid zip: {}", why);
+}
+
 // Opens the package; one with more entries than `limits` allow is refused
 // from its directory's headers, counted before the zip reader loads its
 // list of entries.
@@ -195,13 +199,12 @@ std::expected<OpenPackage, std::string> open_package(const fs::path& package,
   const auto counted = count_entries(fd, limits.entries);
   if (!counted || *counted > limits.entries) {
     ::close(fd);
-    return std::unexpected(counted
-                               ? too_many_entries(*counted, limits)
-                               : fmt::format("The package isn't a valid zip: {}", counted.error()));
+    return std::unexpected(counted ? too_many_entries(*counted, limits)
+                                   : not_a_zip(counted.error()));
   }
   auto archive = ZipArchive::from_fd(fd);
   if (!archive)
-    return std::unexpected(fmt::format("The package isn't a valid zip: {}", archive.error()));
+    return std::unexpected(not_a_zip(archive.error()));
   if (archive->size() > limits.entries)
     return std::unexpected(too_many_entries(archive->size(), limits));
   return OpenPackage{std::move(*archive), {st.st_dev, st.st_ino}};
