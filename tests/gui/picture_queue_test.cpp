@@ -5,11 +5,14 @@
 #include "launcher/gui/work/picture_queue.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -118,6 +121,26 @@ TEST(PictureQueue, TakesThePictureDrawnLastFirstAndNeverRunsOnesGivenUp) {
     EXPECT_EQ(queue.waiting(), 0u);
     EXPECT_EQ(queue.most_workers(), 1u);
   }
+}
+
+// The workers give way to the window: on Linux they run at the lowest
+// priority, which the UI thread keeps its own.
+TEST(PictureQueue, FetchesRunAtTheLowestPriority) {
+#if defined(__linux__)
+  std::promise<int> seen;
+  {
+    PictureQueue queue(1);
+    queue.add("a", 1, [&](const std::atomic<bool>&) {
+      seen.set_value(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+    });
+    auto future = seen.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(future.get(), 19);
+  }
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 0);
+#else
+  GTEST_SKIP() << "priorities are Linux niceness here";
+#endif
 }
 
 // A picture cache with two workers in a window, its pictures on a server

@@ -22,7 +22,6 @@
 #include "launcher/http.hpp"
 #include "launcher/manifest_source.hpp"
 #include "launcher/paths.hpp"
-#include "launcher/platform/memory.hpp"
 #include "tarn_shared/text.hpp"
 
 namespace quell::assets {
@@ -284,9 +283,6 @@ void fetch_image(std::string base, fs::path cache_folder, std::string key,
   if (!picture) log_line(fmt::format("image unavailable: {} ({})", key, why));
   inbox->push(FetchedImage{std::move(key), std::move(picture)});
   if (repainter) repainter->request_repaint();
-  // What decoding took goes back to the system, not to this thread's own
-  // allocation area, where it would stay.
-  platform::give_back_free_memory();
 }
 
 std::expected<ColorImage, std::string> load_picture(std::string_view base,
