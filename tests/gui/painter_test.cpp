@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "launcher/gui/toolkit/painter.hpp"
 #include "launcher/gui/toolkit/text_layout.hpp"
 #include "tests/gui/scene.hpp"
@@ -227,34 +229,38 @@ TEST_F(PainterTest, GivenMipmapsAreUploadedAsTheyAre) {
     EXPECT_NEAR(pixel(f, x, y).r, 0, 6) << x;
   }
 
-  // A new picture of the same size and levels takes over the storage of
-  // one given up: the same texture, showing the new pixels at every size.
+  // Storage reserved for a new picture of the same size and levels is the
+  // storage of the one given up; filled a few rows at a time, it shows the
+  // new pixels at every size.
   const std::size_t allocated = textures.allocated();
-  const std::vector<std::vector<std::uint8_t>> red_levels = {filled(32, 255, 0),
-                                                             filled(16, 255, 0)};
-  auto again = textures.upload_into(*tex, "again", filled(64, 0, 255), 64, 64,
-                                    {.mipmaps = true, .levels = red_levels});
+  auto again = textures.reserve(*tex, "again", 64, 64, 2);
   ASSERT_TRUE(again) << again.error();
   EXPECT_FALSE(*tex) << "the spare is used up";
   EXPECT_EQ(textures.allocated(), allocated) << "no new storage";
   EXPECT_EQ(again->name, "again");
   EXPECT_EQ(textures.live(), 1u);
+  const std::vector<std::uint8_t> top = filled(64, 0, 255), bottom = filled(64, 0, 0);
+  textures.fill(*again, 0, 0, 32, top.data());
+  textures.fill(*again, 0, 32, 40, bottom.data());  // rows past the level are left out
+  textures.fill(*again, 1, 0, 16, filled(32, 255, 0).data());
+  textures.fill(*again, 2, 0, 16, filled(16, 255, 0).data());
   f = paint([&](const ui::Painter& p) {
     p.image(*again, {{0, 0}, {64, 64}});
     p.image(*again, {{100, 0}, {116, 16}});
   });
-  EXPECT_NEAR(pixel(f, 32, 32).g, 255, 6);
+  EXPECT_NEAR(pixel(f, 32, 16).g, 255, 6) << "the rows filled first";
+  EXPECT_NEAR(pixel(f, 32, 48).g, 0, 6) << "the rows filled next";
   EXPECT_NEAR(pixel(f, 108, 8).r, 255, 6);
   EXPECT_NEAR(pixel(f, 108, 8).g, 0, 6);
   // A spare of another size is released, and the picture gets storage of
-  // its own.
-  auto other = textures.upload_into(*again, "other", filled(32, 0, 255), 32, 32,
-                                    {.mipmaps = true, .levels = std::span(red_levels).subspan(1)});
+  // its own; so does one that asks for more mipmaps than it has.
+  auto other = textures.reserve(*again, "other", 32, 32, 1);
   ASSERT_TRUE(other) << other.error();
   EXPECT_FALSE(*again);
   EXPECT_EQ(textures.allocated(), allocated + 1);
   EXPECT_EQ(textures.live(), 1u);
-  textures.release(*other);
+  EXPECT_EQ(textures.reserve(*other, "pic", 64, 64, 7).error(), "texture pic: 7 mipmaps for 64x64 pixels");
+  EXPECT_FALSE(*other) << "released";
 
   const std::vector<std::vector<std::uint8_t>> wrong = {filled(32, 0, 255), filled(8, 0, 255)};
   const auto refused = textures.upload("pic", red, 64, 64, {.mipmaps = true, .levels = wrong});
@@ -264,6 +270,43 @@ TEST_F(PainterTest, GivenMipmapsAreUploadedAsTheyAre) {
   EXPECT_EQ(textures.upload("pic", red, 64, 64, {.mipmaps = true, .levels = too_many}).error(),
             "texture pic: 7 mipmaps for 64x64 pixels");
   EXPECT_EQ(textures.live(), 0u);
+}
+
+// A shadow cast by an opaque shape leaves out its solid middle, which that
+// shape covers: a card painted over it looks the same, pixel for pixel, at
+// rest and lifted, square or rounded. A middle that reaches out from under
+// the shape is painted all the same.
+TEST_F(PainterTest, AShadowUnderAnOpaqueShapeLooksTheSameWithoutItsMiddle) {
+  struct Case {
+    float radius, offset, blur;
+  };
+  for (const Case c : {Case{10, 4, 14}, Case{10, 10, 30}, Case{0, 4, 14}, Case{10, 0, 2}}) {
+    SCOPED_TRACE(fmt::format("radius {} offset {} blur {}", c.radius, c.offset, c.blur));
+    const auto card = [&](bool cast_by_opaque) {
+      return paint([&](const ui::Painter& p) {
+        p.rect_filled({{0, 0}, {320, 240}}, {}, ui::Color::rgb(10, 11, 12));
+        const Rect rect{{40, 40}, {220, 170}};
+        p.shadow(rect, Corners::same(c.radius),
+                 {.offset = {0, c.offset},
+                  .blur = c.blur,
+                  .color = ui::Color::premultiplied(0, 0, 0, 170),
+                  .cast_by_opaque = cast_by_opaque});
+        p.rect_filled(rect, Corners::same(c.radius), ui::Color::rgb(18, 20, 22));
+      });
+    };
+    const ui::CapturedFrame whole = card(false), hollow = card(true);
+    ASSERT_EQ(whole.rgba.size(), hollow.rgba.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < whole.rgba.size(); ++i)
+      differ += std::abs(int(whole.rgba[i]) - int(hollow.rgba[i])) > 1;
+    EXPECT_EQ(differ, 0u);
+  }
+  // Far below its shape, the middle shows.
+  const auto f = paint([](const ui::Painter& p) {
+    p.shadow({{40, 20}, {200, 60}}, Corners::same(10),
+             {.offset = {0, 80}, .blur = 14, .color = ui::BLACK, .cast_by_opaque = true});
+  });
+  EXPECT_GT(pixel(f, 120, 120).a, 200);
 }
 
 // A long text from outside (a news body) can hold more glyphs than 16-bit

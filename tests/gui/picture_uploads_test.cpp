@@ -1,7 +1,9 @@
-// Pictures that arrive together are turned into textures a few a frame: a
-// frame uploads no more than its share, the rest wait in the inbox (still
-// holding their room in the decode budget) and a repaint is asked for, so
-// that they come in on the next frames without any input.
+// Pictures that arrive together are turned into textures a slice of rows
+// at a time: a frame copies no more than its share (bytes, and time), a
+// picture larger than what is left of it goes on in the next frames, the
+// rest wait in the inbox (still holding their room in the decode budget)
+// and a repaint is asked for, so that they come in on the next frames
+// without any input.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,6 +39,7 @@ class PictureUploads : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(scene_);
     cache_.repainter = repainter_;
+    cache_.upload_time = std::chrono::hours(1);  // the share in bytes alone, whatever the machine
     before_ = scene_.ui().textures().live();
   }
   void TearDown() override {
@@ -52,6 +55,11 @@ class PictureUploads : public ::testing::Test {
     ASSERT_TRUE(picture) << picture.error();
     cache_.slots[k].drawn = cache_.shown.frame();
     cache_.inbox->push({k, std::move(*picture)});
+  }
+  // The page draws the picture of `k` in this frame.
+  void draw(const std::string& k) {
+    cache_.slots[k].drawn = cache_.shown.frame();
+    if (cache_.slots[k].state == State::Ready) cache_.shown.drawn(k);
   }
   void fails(const std::string& k) {
     cache_.slots[k].drawn = cache_.shown.frame();
@@ -79,21 +87,23 @@ class PictureUploads : public ::testing::Test {
   std::size_t before_ = 0;
 };
 
-TEST_F(PictureUploads, AFrameUploadsItsShareAndTheRestFollowOnTheNextFrames) {
+TEST_F(PictureUploads, AFrameCopiesItsShareAndTheRestFollowOnTheNextFrames) {
   const std::uint64_t each = texture_bytes(kSide, kSide);
   ASSERT_LT(each, UPLOAD_BYTES_PER_FRAME);
   ASSERT_GE(2 * each, UPLOAD_BYTES_PER_FRAME);
   const std::vector<std::string> keys = {key(0), key(1), key(2), key(3), key(4), key(5)};
   arrives(key(0));
   arrives(key(1));
-  fails(key(2));  // uploads nothing: takes none of a frame's share
+  fails(key(2));  // copies nothing: takes none of a frame's share
   arrives(key(3));
   arrives(key(4));
   arrives(key(5));
   EXPECT_EQ(budget_.reserved(), 5 * each);
 
-  // Frame by frame: the pictures in, those still waiting, the repaints
-  // asked for so far and the pictures still holding their room.
+  // Frame by frame: the pictures in, those still loading (one of them
+  // part-copied), the repaints asked for so far and the pictures still
+  // holding their room. A frame's 8 MiB take one picture whole and the
+  // first slices of the next, which ends in the frame after.
   using Keys = std::vector<std::string>;
   struct Step {
     Keys ready, loading;
@@ -101,9 +111,10 @@ TEST_F(PictureUploads, AFrameUploadsItsShareAndTheRestFollowOnTheNextFrames) {
     std::uint64_t waiting;
   };
   const std::vector<Step> steps = {
-      {{key(0), key(1)}, {key(2), key(3), key(4), key(5)}, 1, 3},
-      {{key(0), key(1), key(3), key(4)}, {key(5)}, 2, 1},
-      {{key(0), key(1), key(3), key(4), key(5)}, {}, 2, 0},
+      {{key(0)}, {key(1), key(2), key(3), key(4), key(5)}, 1, 4},
+      {{key(0), key(1), key(3)}, {key(4), key(5)}, 2, 2},
+      {{key(0), key(1), key(3), key(4)}, {key(5)}, 3, 1},
+      {{key(0), key(1), key(3), key(4), key(5)}, {}, 3, 0},
   };
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(fmt::format("frame {}", i + 1));
@@ -115,6 +126,74 @@ TEST_F(PictureUploads, AFrameUploadsItsShareAndTheRestFollowOnTheNextFrames) {
   }
   EXPECT_EQ(cache_.slots.at(key(2)).state, State::Failed);
   EXPECT_EQ(scene_.ui().textures().live(), before_ + 5);
+}
+
+// Once a frame's time for copying is spent, it copies no further: one
+// slice a frame still goes, so a 1024 x 1024 picture (4 MiB, then its
+// mipmaps of 1 MiB, 256 KiB and less) comes in after 8 + 2 + 1 + 8 slices,
+// and shows the loading placeholder until then.
+TEST_F(PictureUploads, WhenAFramesTimeIsSpentOneSliceStillGoes) {
+  cache_.upload_time = std::chrono::nanoseconds(0);
+  arrives(key(0));
+  for (int i = 1; i < 19; ++i) {
+    ASSERT_EQ(frame({key(0)}, State::Loading), std::vector<std::string>{key(0)}) << "frame " << i;
+    EXPECT_EQ(repainter_->count(), static_cast<std::size_t>(i));
+  }
+  EXPECT_EQ(frame({key(0)}, State::Ready), std::vector<std::string>{key(0)});
+  EXPECT_EQ(budget_.reserved(), 0u) << "its pixels are freed once it is in";
+
+  // The texture holds the picture's pixels, not the blank storage, at its
+  // size and smaller.
+  const ui::Texture& texture = cache_.slots.at(key(0)).texture;
+  const auto shot = scene_.paint([&](ui::Ui& ui) {
+    ui.painter(ui::Layer::Page).image(texture, {{0, 0}, {200, 200}});
+    ui.painter(ui::Layer::Page).image(texture, {{220, 0}, {228, 8}});
+  });
+  EXPECT_GT(test::pixel(shot, 100, 100).a, 0);
+  EXPECT_GT(test::pixel(shot, 224, 4).a, 0);
+}
+
+// A picture that leaves the view while it is being copied, with no room in
+// the shown pictures' budget, is given up as one arriving unseen is: its
+// storage is released, its pixels freed, and drawn again it is read again.
+// While it stays in view it goes on, whatever the budget.
+TEST_F(PictureUploads, APictureThatLeavesTheViewWhileCopiedIsGivenUpWhenThereIsNoRoom) {
+  cache_.shown = ShownPictures(texture_bytes(kSide, kSide));
+  arrives(key(0));
+  frame({}, State::Ready);
+  ASSERT_EQ(cache_.slots.at(key(0)).state, State::Ready);
+
+  cache_.upload_time = std::chrono::nanoseconds(0);
+  arrives(key(1));
+  for (int i = 0; i < 3; ++i) {
+    draw(key(0));
+    draw(key(1));
+    EXPECT_EQ(frame({key(1)}, State::Loading), std::vector<std::string>{key(1)});
+  }
+  EXPECT_EQ(scene_.ui().textures().live(), before_ + 2) << "its storage while it is copied";
+  for (int i = 0; i < 3; ++i) {
+    draw(key(0));
+    frame({}, State::Ready);
+  }
+  EXPECT_FALSE(cache_.slots.contains(key(1)));
+  EXPECT_TRUE(cache_.released.contains(key(1)));
+  EXPECT_FALSE(cache_.uploading);
+  EXPECT_EQ(scene_.ui().textures().live(), before_ + 1);
+  EXPECT_EQ(budget_.reserved(), 0u);
+  EXPECT_EQ(cache_.slots.at(key(0)).state, State::Ready) << "the one in view stays";
+}
+
+// Closing the window while a picture is being copied frees its storage.
+TEST_F(PictureUploads, ReleasingTheCacheReleasesThePictureBeingCopied) {
+  cache_.upload_time = std::chrono::nanoseconds(0);
+  arrives(key(0));
+  frame({}, State::Ready);
+  ASSERT_TRUE(cache_.uploading);
+  EXPECT_EQ(scene_.ui().textures().live(), before_ + 1);
+  scene_.frame([&](ui::Ui& ui) { release_images(cache_, ui.textures()); });
+  EXPECT_FALSE(cache_.uploading);
+  EXPECT_EQ(scene_.ui().textures().live(), before_);
+  EXPECT_EQ(budget_.reserved(), 0u);
 }
 
 // With the shown pictures' budget full, a picture that comes in gives up

@@ -85,8 +85,10 @@ bool news_card(App& app, ui::Area& area, Rect rect, const NewsItem& item, std::s
   const ui::Painter p = area.painter();
   const float shadow_radius = std::min(kRadius, std::min(card.width(), card.height()) / 2);
   p.shadow(card, Corners::same(shadow_radius),
-           {{0, whole(4 + 6 * h)}, whole(14 + 16 * h), 0,
-            Color::premultiplied(0, 0, 0, static_cast<std::uint8_t>(whole(110 + 60 * h)))});
+           {.offset = {0, whole(4 + 6 * h)},
+            .blur = whole(14 + 16 * h),
+            .color = Color::premultiplied(0, 0, 0, static_cast<std::uint8_t>(whole(110 + 60 * h))),
+            .cast_by_opaque = true});  // the card below is opaque
   p.rect_filled(card, Corners::same(kRadius), mix(Palette::placeholder, kCardHover, unit(0.6f * h)));
 
   const Rect picture{card.min, {card.right(), card.top() + picture_height}};

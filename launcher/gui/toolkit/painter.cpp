@@ -52,6 +52,38 @@ std::vector<ImVec2> rounded_outline(Rect r, Corners c, int segments) {
 
 int segments_for(Corners c) { return arc_segments(std::max({c.nw, c.ne, c.sw, c.se})); }
 
+// Whether the rect `inner` lies inside the rounded rect `outer` (corner
+// radii `radii`), at least a pixel within its edge, where the edge's
+// anti-aliased fringe would let what is below show through. At a rounded
+// corner, a corner of `inner` that reaches past the arc's centre on both
+// axes must lie within the arc.
+bool lies_under(Rect inner, Rect outer, Corners radii) {
+  constexpr float MARGIN = 1;
+  const Rect within = outer.shrink(MARGIN);
+  if (inner.min.x < within.min.x || inner.min.y < within.min.y || inner.max.x > within.max.x ||
+      inner.max.y > within.max.y)
+    return false;
+  struct Corner {
+    float radius;
+    Vec2 arc_centre, inner_corner;
+  };
+  const Corner corners[4] = {
+      {radii.nw, {outer.min.x + radii.nw, outer.min.y + radii.nw}, inner.min},
+      {radii.ne, {outer.max.x - radii.ne, outer.min.y + radii.ne}, {inner.max.x, inner.min.y}},
+      {radii.sw, {outer.min.x + radii.sw, outer.max.y - radii.sw}, {inner.min.x, inner.max.y}},
+      {radii.se, {outer.max.x - radii.se, outer.max.y - radii.se}, inner.max},
+  };
+  for (const Corner& c : corners) {
+    const Vec2 d = c.inner_corner - c.arc_centre;
+    // Only the part of `inner` beyond the arc's centre on both axes can
+    // leave the rounded corner.
+    const bool beyond = (c.inner_corner.x < c.arc_centre.x) == (c.arc_centre.x < outer.center().x) &&
+                        (c.inner_corner.y < c.arc_centre.y) == (c.arc_centre.y < outer.center().y);
+    if (c.radius > 0 && beyond && std::hypot(d.x, d.y) > c.radius - MARGIN) return false;
+  }
+  return true;
+}
+
 // Colour of a vertex: a transparent one borrows its neighbour's hue.
 ImU32 vertex_color(Color c, Color neighbour) { return to_straight(c, neighbour); }
 
@@ -146,15 +178,16 @@ void Painter::shadow(Rect rect, Corners radii, const Shadow& shadow) const {
   const std::vector<ImVec2> outer = rounded_outline(r.expand(blur * 0.5f), outer_c, seg);
 
   const int n = static_cast<int>(inner.size());
+  const bool middle = !(shadow.cast_by_opaque && lies_under(r.shrink(inset), rect, clamp_radii(rect, radii)));
   const ImU32 solid = to_straight(color);
   const ImU32 clear = to_straight(TRANSPARENT, color);
   const ImVec2 uv = ImGui::GetIO().Fonts->TexUvWhitePixel;
   ImDrawList* dl = s.list;
-  dl->PrimReserve((n - 2) * 3 + n * 6, n * 2);
+  dl->PrimReserve((middle ? (n - 2) * 3 : 0) + n * 6, n * 2);
   const auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
   for (int i = 0; i < n; ++i) dl->PrimWriteVtx(inner[static_cast<std::size_t>(i)], uv, solid);
   for (int i = 0; i < n; ++i) dl->PrimWriteVtx(outer[static_cast<std::size_t>(i)], uv, clear);
-  for (int i = 2; i < n; ++i) {
+  for (int i = 2; middle && i < n; ++i) {
     dl->PrimWriteIdx(base);
     dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i - 1));
     dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));

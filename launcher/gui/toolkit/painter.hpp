@@ -25,6 +25,10 @@ struct Shadow {
   float blur = 0;
   float spread = 0;
   Color color = BLACK;
+  // The shape casting it is opaque and painted over it: the shadow's solid
+  // middle, when it lies wholly under that shape, is left out and only its
+  // blurred edge is painted (the same pixels, less to fill).
+  bool cast_by_opaque = false;
 };
 
 class Painter {

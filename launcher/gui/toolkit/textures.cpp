@@ -65,9 +65,9 @@ void set_sampling(const TextureOptions& options) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(options.levels.size()));
 }
 
-// Copies the picture and its given mipmaps into the bound texture: into new
-// storage, or into the storage it has (`refill`).
-void put_pixels(bool refill, std::span<const std::uint8_t> rgba, int width, int height,
+// Copies the picture and its given mipmaps into new storage of the bound
+// texture.
+void put_pixels(std::span<const std::uint8_t> rgba, int width, int height,
                 std::span<const std::vector<std::uint8_t>> levels) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -75,10 +75,7 @@ void put_pixels(bool refill, std::span<const std::uint8_t> rgba, int width, int 
     const int w = level_side(width, level), h = level_side(height, level);
     const std::uint8_t* pixels = level == 0 ? rgba.data() : levels[level - 1].data();
     const auto gl_level = static_cast<GLint>(level);
-    if (refill)
-      glTexSubImage2D(GL_TEXTURE_2D, gl_level, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    else
-      glTexImage2D(GL_TEXTURE_2D, gl_level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, gl_level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   }
 }
 
@@ -106,7 +103,7 @@ std::expected<Texture, std::string> Textures::upload(std::string name,
   glGenTextures(1, &id);
   with_bound(id, [&] {
     set_sampling(options);
-    put_pixels(false, rgba, width, height, levels);
+    put_pixels(rgba, width, height, levels);
     if (options.mipmaps && levels.empty()) glGenerateMipmap(GL_TEXTURE_2D);
   });
   ++live_;
@@ -114,21 +111,48 @@ std::expected<Texture, std::string> Textures::upload(std::string name,
   return Texture{id, width, height, std::move(name), static_cast<int>(levels.size())};
 }
 
-std::expected<Texture, std::string> Textures::upload_into(Texture& spare, std::string name,
-                                                          std::span<const std::uint8_t> rgba,
-                                                          int width, int height,
-                                                          TextureOptions options) {
-  const auto levels = given_levels(options);
-  const bool fits = spare && spare.width == width && spare.height == height && !levels.empty() &&
-                    spare.levels == static_cast<int>(levels.size());
-  if (!fits || !check(name, rgba, width, height, options)) {
-    release(spare);
-    return upload(std::move(name), rgba, width, height, options);
+std::expected<Texture, std::string> Textures::reserve(Texture& spare, std::string name, int width,
+                                                      int height, std::size_t mipmaps) {
+  if (spare && spare.width == width && spare.height == height &&
+      spare.levels == static_cast<int>(mipmaps)) {
+    Texture texture = std::exchange(spare, Texture{});
+    texture.name = std::move(name);
+    return texture;
   }
-  with_bound(spare.handle, [&] { put_pixels(true, rgba, width, height, levels); });
-  Texture texture = std::exchange(spare, Texture{});
-  texture.name = std::move(name);
-  return texture;
+  release(spare);
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  if (width <= 0 || height <= 0 || width > max_size || height > max_size)
+    return std::unexpected(fmt::format("texture {} has an unusable size {}x{}", name, width, height));
+  if (mipmaps > mipmap_count(width, height))
+    return std::unexpected(
+        fmt::format("texture {}: {} mipmaps for {}x{} pixels", name, mipmaps, width, height));
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  with_bound(id, [&] {
+    set_sampling({.mipmaps = true});
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(mipmaps));
+    for (std::size_t level = 0; level <= mipmaps; ++level)
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, level_side(width, level),
+                   level_side(height, level), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  });
+  ++live_;
+  ++allocated_;
+  return Texture{id, width, height, std::move(name), static_cast<int>(mipmaps)};
+}
+
+void Textures::fill(const Texture& texture, std::size_t level, int first_row, int rows,
+                    const std::uint8_t* pixels) const {
+  if (!texture || level > static_cast<std::size_t>(texture.levels) || first_row < 0) return;
+  const int w = level_side(texture.width, level), h = level_side(texture.height, level);
+  rows = std::min(rows, h - first_row);
+  if (rows <= 0) return;
+  with_bound(texture.handle, [&] {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, first_row, w, rows, GL_RGBA,
+                    GL_UNSIGNED_BYTE, pixels);
+  });
 }
 
 void Textures::release(Texture& texture) {

@@ -44,14 +44,21 @@ class Textures {
   // level) or exceeds the renderer.
   std::expected<Texture, std::string> upload(std::string name, std::span<const std::uint8_t> rgba, int width,
                                              int height, TextureOptions options = {});
-  // As upload, but into the storage of `spare`, a texture given up, when it
-  // has the size and the given mipmaps of the new one: then the pixels are
-  // only copied, and no storage is allocated (which on a software renderer
-  // is most of an upload's cost). `spare` is used up: taken over, or
-  // released when it does not fit.
-  std::expected<Texture, std::string> upload_into(Texture& spare, std::string name,
-                                                  std::span<const std::uint8_t> rgba, int width,
-                                                  int height, TextureOptions options = {});
+  // Storage for a picture of `width` x `height` and `mipmaps` levels below
+  // it (linear mipmaps, clamped edges), its pixels copied in afterwards by
+  // fill(), a few rows at a time if need be. The storage is `spare`'s, a
+  // texture given up, when it has that size and that many mipmaps: then no
+  // storage is allocated (which on a software renderer costs more than the
+  // copy). `spare` is used up: taken over, or released when it does not fit.
+  // Fails on a size the renderer can't take or more mipmaps than the
+  // picture has.
+  std::expected<Texture, std::string> reserve(Texture& spare, std::string name, int width,
+                                              int height, std::size_t mipmaps);
+  // Copies `rows` rows of `level` (0: the picture, 1: its first mipmap),
+  // from `first_row` on, into the texture: `pixels` are those rows, packed.
+  // Rows outside the level are left out.
+  void fill(const Texture& texture, std::size_t level, int first_row, int rows,
+            const std::uint8_t* pixels) const;
   // Frees the texture; `texture` becomes empty. Releasing twice is harmless.
   void release(Texture& texture);
   std::size_t live() const { return live_; }

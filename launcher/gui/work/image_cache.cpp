@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <utility>
 
@@ -10,24 +11,6 @@
 
 namespace quell::gui {
 namespace {
-
-// The slot of a result: a picture is uploaded, into `spare`'s storage when
-// it fits (ui::Textures::upload_into).
-ImageSlot slot_for(const FetchedImage& image, ui::Textures& textures, ui::Texture& spare) {
-  if (!image.picture) {
-    textures.release(spare);
-    return {ImageSlot::State::Failed, {}};
-  }
-  const ColorImage& picture = *image.picture;
-  auto texture =
-      textures.upload_into(spare, fmt::format("img:{}", image.key), picture.rgba, picture.width,
-                           picture.height, {.mipmaps = true, .levels = picture.mipmaps});
-  if (!texture) {
-    log_line(fmt::format("image unavailable: {} ({})", image.key, texture.error()));
-    return {ImageSlot::State::Failed, {}};
-  }
-  return {ImageSlot::State::Ready, std::move(*texture)};
-}
 
 // The slot is removed and the key remembered: drawn again, its picture is
 // read again from the disk.
@@ -94,23 +77,79 @@ ui::Texture make_room(ImageCache& cache, ui::Textures& textures, const std::stri
   return spare;
 }
 
-// Moves one result into its slot; what its upload copied.
-std::uint64_t store(ImageCache& cache, ui::Textures& textures, FetchedImage& image) {
-  if (arrives_unseen(cache, cache.slots[image.key], image)) {
-    image.picture.reset();
-    release(cache, std::move(image.key));
-    return 0;
-  }
-  const ColorImage* picture = image.picture ? &*image.picture : nullptr;
-  ui::Texture spare = make_room(cache, textures, image.key, picture);
-  const std::uint64_t copied = picture ? texture_bytes(picture->width, picture->height) : 0;
-  ImageSlot slot = slot_for(image, textures, spare);
-  image.picture.reset();
-  ImageSlot& stored = cache.slots[image.key];
+// Sets the slot of `key` (created when it is missing), keeping when it was
+// last drawn.
+void settle(ImageCache& cache, const std::string& key, ImageSlot slot) {
+  ImageSlot& stored = cache.slots[key];
   slot.drawn = stored.drawn;
   if (slot.state == ImageSlot::State::Ready)
-    cache.shown.hold(image.key, texture_bytes(slot.texture.width, slot.texture.height));
+    cache.shown.hold(key, texture_bytes(slot.texture.width, slot.texture.height));
   stored = std::move(slot);
+}
+
+void fail(ImageCache& cache, const std::string& key, const std::string& why) {
+  log_line(fmt::format("image unavailable: {} ({})", key, why));
+  settle(cache, key, {ImageSlot::State::Failed, {}});
+}
+
+// Takes the oldest result out of the inbox. A failure, or a picture that
+// arrives unseen, settles at once; a picture gets room and the storage of
+// its texture, and becomes the upload under way. False when the inbox is
+// empty.
+bool take_next(ImageCache& cache, ui::Textures& textures) {
+  std::optional<FetchedImage> image = cache.inbox->take_oldest();
+  if (!image) return false;
+  if (arrives_unseen(cache, cache.slots[image->key], *image)) {
+    release(cache, std::move(image->key));
+    return true;
+  }
+  if (!image->picture) {
+    ui::Texture none = make_room(cache, textures, image->key, nullptr);
+    textures.release(none);
+    settle(cache, image->key, {ImageSlot::State::Failed, {}});
+    return true;
+  }
+  ColorImage& picture = *image->picture;
+  ui::Texture spare = make_room(cache, textures, image->key, &picture);
+  if (const auto why = unusable_pixels(picture)) {
+    textures.release(spare);
+    fail(cache, image->key, *why);
+    return true;
+  }
+  cache.slots[image->key].state = ImageSlot::State::Loading;  // until its last row is in
+  auto texture = textures.reserve(spare, fmt::format("img:{}", image->key), picture.width,
+                                  picture.height, picture.mipmaps.size());
+  if (!texture) {
+    fail(cache, image->key, texture.error());
+    return true;
+  }
+  cache.uploading = PictureUpload{std::move(image->key), std::move(picture), std::move(*texture)};
+  return true;
+}
+
+// Copies the next slice of the upload under way; once its last row is in,
+// its slot is Ready and its pixels are freed. An upload whose picture left
+// the view, with no room for it, is given up (its storage released, its
+// slot gone), as a picture arriving unseen is. What it copied.
+std::uint64_t copy_slice(ImageCache& cache, ui::Textures& textures) {
+  PictureUpload& upload = *cache.uploading;
+  const auto it = cache.slots.find(upload.key);
+  const bool unseen =
+      it == cache.slots.end() ||
+      (!cache.shown.lately(it->second.drawn) &&
+       !cache.shown.room_for(texture_bytes(upload.picture.width, upload.picture.height)));
+  if (unseen) {
+    textures.release(upload.texture);
+    std::string key = std::move(upload.key);
+    cache.uploading.reset();
+    if (it != cache.slots.end()) release(cache, std::move(key));
+    return 0;
+  }
+  const std::uint64_t copied = upload.copy_next(textures, UPLOAD_SLICE_BYTES);
+  if (upload.done()) {
+    settle(cache, upload.key, {ImageSlot::State::Ready, std::move(upload.texture)});
+    cache.uploading.reset();
+  }
   return copied;
 }
 
@@ -152,15 +191,18 @@ void drain_image_inbox(ImageCache& cache, ui::Textures& textures) {
   cache.shown.next_frame();
   drop_unwanted_fetches(cache);
   // One picture after the other: room is made before each, and each one's
-  // pixels are freed once it is a texture.
-  std::uint64_t uploaded = 0;
-  while (uploaded < UPLOAD_BYTES_PER_FRAME) {
-    std::optional<FetchedImage> image = cache.inbox->take_oldest();
-    if (!image) break;
-    uploaded += store(cache, textures, *image);
+  // pixels are freed once it is a texture. At least one slice goes each
+  // frame, so that every upload ends.
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t copied = 0;
+  while (copied < UPLOAD_BYTES_PER_FRAME &&
+         (copied == 0 || std::chrono::steady_clock::now() - start < cache.upload_time)) {
+    if (!cache.uploading && !take_next(cache, textures)) break;
+    if (cache.uploading) copied += copy_slice(cache, textures);
   }
   release_unseen(cache, textures);
-  if (!cache.inbox->empty() && cache.repainter) cache.repainter->request_repaint();
+  if ((cache.uploading || !cache.inbox->empty()) && cache.repainter)
+    cache.repainter->request_repaint();
 }
 
 bool any_image_loading(const ImageCache& cache) {
@@ -171,6 +213,8 @@ bool any_image_loading(const ImageCache& cache) {
 
 void release_images(ImageCache& cache, ui::Textures& textures) {
   (void)cache.inbox->take();  // the waiting pictures' memory goes back at once
+  if (cache.uploading) textures.release(cache.uploading->texture);
+  cache.uploading.reset();
   for (auto& [key, slot] : cache.slots) textures.release(slot.texture);
   cache.slots.clear();
   cache.shown.clear();

@@ -10,6 +10,7 @@
 // shows the loading placeholder while it is read again from the disk.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -22,32 +23,14 @@
 #include <vector>
 
 #include "launcher/gui/toolkit/textures.hpp"
-#include "launcher/gui/work/decode_budget.hpp"
+#include "launcher/gui/work/color_image.hpp"
 #include "launcher/gui/work/picture_budget.hpp"
 #include "launcher/gui/work/picture_queue.hpp"
+#include "launcher/gui/work/picture_upload.hpp"
 #include "launcher/gui/work/repaint.hpp"
 #include "launcher/gui/work/shown_pictures.hpp"
 
 namespace quell::gui {
-
-// A decoded picture: 8-bit RGBA, not premultiplied, rows top first.
-struct ColorImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-  // Its mipmaps (mipmaps.hpp), when made beforehand.
-  std::vector<std::vector<std::uint8_t>> mipmaps{};
-  // The decode budget's hold on these pixels (decode_budget.hpp), given
-  // back when the picture is freed: a picture waiting in the inbox for its
-  // upload still takes its room there. None for a picture made otherwise.
-  std::shared_ptr<const DecodeBudget::Lease> held{};
-};
-
-// The result of one fetch; no picture when it failed.
-struct FetchedImage {
-  std::string key;
-  std::optional<ColorImage> picture;
-};
 
 struct ImageSlot {
   enum class State { Loading, Ready, Failed };
@@ -70,13 +53,18 @@ class ImageInbox {
   std::deque<FetchedImage> items_;
 };
 
-// The most picture data (mipmaps included) the window turns into textures
-// in one frame; a larger picture still goes, alone in its frame: one
-// picture of 1920 x 1920 (20 MB with its mipmaps) a frame, or four of
-// 960 x 540. On a software renderer, copying those 20 MB into the storage
-// of a texture given up takes the UI thread about 2 ms; new storage for
-// them takes far longer (60 to 100 ms on a busy virtual machine).
+// Pictures go into their textures a slice of rows at a time
+// (picture_upload.hpp), one picture after the other. A frame copies slices
+// until it has copied UPLOAD_BYTES_PER_FRAME or spent the cache's
+// upload_time (UPLOAD_TIME_PER_FRAME), and at least one slice. On a
+// software renderer, copying 8 MB into the storage of a texture given up
+// takes the UI thread about 2 ms; into new storage, whose pages the system
+// then hands out one by one, it takes ten times as long on a busy virtual
+// machine: the time keeps those frames short, and a 1920 x 1920 picture
+// (20 MB with its mipmaps) comes in over a few frames.
 inline constexpr std::uint64_t UPLOAD_BYTES_PER_FRAME = 8ull << 20;
+inline constexpr std::uint64_t UPLOAD_SLICE_BYTES = 512ull << 10;
+inline constexpr std::chrono::microseconds UPLOAD_TIME_PER_FRAME{2000};
 
 struct ImageCache {
   std::string base;                      // the manifest source, for relative references
@@ -89,6 +77,10 @@ struct ImageCache {
   ShownPictures shown{SHOWN_PICTURES_BYTES};
   // Keys whose pictures were released: fetched again from the disk.
   std::unordered_set<std::string> released{};
+  // The picture being copied into its texture; its slot stays Loading
+  // until the last row is in.
+  std::optional<PictureUpload> uploading{};
+  std::chrono::nanoseconds upload_time = UPLOAD_TIME_PER_FRAME;
   // The fetches of Loading slots until a worker takes them. Last: it is
   // destroyed first, ending the workers.
   PictureQueue fetches{PICTURE_FETCH_WORKERS};
@@ -103,9 +95,11 @@ std::uint64_t texture_bytes(int width, int height);
 // in, the pictures beyond the budget that were not drawn in the last frame
 // are released to make room for it, and one of the same size lends it its
 // texture's storage. A picture that arrives after it left the view is
-// released at once when the budget has no room for it. The pictures
-// uploaded stop once they reach UPLOAD_BYTES_PER_FRAME; the results left
-// wait in the inbox for the next frame, which is asked for at once.
+// released at once when the budget has no room for it, and so is one that
+// leaves the view, with no room for it, while it is being copied. A frame
+// copies pictures in slices up to its share (UPLOAD_BYTES_PER_FRAME,
+// upload_time); what is left waits for the next frame, which is asked for
+// at once.
 // First of all it gives up the waiting fetches of pictures not drawn in the
 // last frame: their slots go, and drawn again they are asked for again.
 void drain_image_inbox(ImageCache& cache, ui::Textures& textures);

@@ -1,0 +1,48 @@
+#include "launcher/gui/work/picture_upload.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace quell::gui {
+namespace {
+
+std::uint64_t level_bytes(const ColorImage& picture, std::size_t level) {
+  return static_cast<std::uint64_t>(std::max(1, picture.width >> level)) *
+         static_cast<std::uint64_t>(std::max(1, picture.height >> level)) * 4;
+}
+
+}  // namespace
+
+std::optional<std::string> unusable_pixels(const ColorImage& picture) {
+  if (picture.width <= 0 || picture.height <= 0)
+    return fmt::format("a picture of {}x{} pixels", picture.width, picture.height);
+  if (picture.rgba.size() != level_bytes(picture, 0))
+    return fmt::format("{} bytes for {}x{} pixels", picture.rgba.size(), picture.width,
+                       picture.height);
+  for (std::size_t i = 0; i < picture.mipmaps.size(); ++i)
+    if (picture.mipmaps[i].size() != level_bytes(picture, i + 1))
+      return fmt::format("{} bytes for mipmap {} of a {}x{} picture", picture.mipmaps[i].size(),
+                         i + 1, picture.width, picture.height);
+  return std::nullopt;
+}
+
+std::uint64_t PictureUpload::copy_next(const ui::Textures& textures, std::uint64_t bytes) {
+  if (done()) return 0;
+  const int width = std::max(1, picture.width >> level);
+  const int height = std::max(1, picture.height >> level);
+  // Rows are whole: a slice smaller than a row still copies one.
+  const std::vector<std::uint8_t>& pixels = level == 0 ? picture.rgba : picture.mipmaps[level - 1];
+  const std::uint64_t row_bytes = static_cast<std::uint64_t>(width) * 4;
+  const auto fits = static_cast<int>(std::min<std::uint64_t>(bytes / row_bytes, height));
+  const int rows = std::clamp(fits, 1, height - row);
+  textures.fill(texture, level, row, rows, pixels.data() + static_cast<std::size_t>(row) * row_bytes);
+  row += rows;
+  if (row >= height) {
+    ++level;
+    row = 0;
+  }
+  return static_cast<std::uint64_t>(rows) * row_bytes;
+}
+
+}  // namespace quell::gui
