@@ -427,12 +427,8 @@ gui::ui::ScrollState& news_scroll(Bench& b) {
   return b.shell->ui().memory<gui::ui::ScrollState>(gui::ui::make_id("page-scroll", "news"));
 }
 
-// One frame with the pointer over the page and the wheel turned by
-// `notches` (negative: down), paced at about 60 frames a second.
-double wheel_frame(Bench& b, float notches, Shown& shown) {
-  gui::ui::SyntheticInput input;
-  input.pointer = gui::ui::Vec2{700, 400};
-  input.wheel = notches;
+// One frame with `input`, paced at about 60 frames a second; its time.
+double paced_frame(Bench& b, const gui::ui::SyntheticInput& input, Shown& shown) {
   b.shell->set_synthetic_input(input);
   const auto start = Clock::now();
   const double took = b.frame();
@@ -440,6 +436,15 @@ double wheel_frame(Bench& b, float notches, Shown& shown) {
   const auto pace = std::chrono::microseconds(16'667) - (Clock::now() - start);
   if (pace.count() > 0) std::this_thread::sleep_for(pace);
   return took;
+}
+
+// One frame with the pointer over the page and the wheel turned by
+// `notches` (negative: down), paced.
+double wheel_frame(Bench& b, float notches, Shown& shown) {
+  gui::ui::SyntheticInput input;
+  input.pointer = gui::ui::Vec2{700, 400};
+  input.wheel = notches;
+  return paced_frame(b, input, shown);
 }
 
 // The News page wheeled one notch a frame to its end (or to its top):
@@ -639,13 +644,8 @@ std::size_t drag_thumb(Bench& b, Shown& shown, int steps) {
     gui::ui::SyntheticInput input;
     input.pointer = gui::ui::Vec2{kX, y};
     input.down[0] = down;
-    b.shell->set_synthetic_input(input);
-    const auto start = Clock::now();
-    b.frame();
-    shown.look(b.app->images);
+    paced_frame(b, input, shown);
     most = std::max(most, thread_count());
-    const auto pace = std::chrono::microseconds(16'667) - (Clock::now() - start);
-    if (pace.count() > 0) std::this_thread::sleep_for(pace);
   };
   at(kTop, false);
   at(kTop, true);

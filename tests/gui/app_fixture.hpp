@@ -45,6 +45,14 @@ class AppTest : public ::testing::Test {
     return build_app(std::move(options), repainter_);
   }
 
+  // The application pretending "play": made-up statuses, no world pings,
+  // the book in memory.
+  std::unique_ptr<App> make_play_app() {
+    LaunchOptions options;
+    options.shot_state = "play";
+    return make_app(std::move(options));
+  }
+
   std::filesystem::path root() const { return home_ / "root"; }
   std::filesystem::path accounts_file() const { return data_dir() / "accounts.json"; }
 

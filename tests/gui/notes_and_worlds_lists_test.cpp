@@ -54,9 +54,7 @@ class LongLists : public AppTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(scene_);
-    LaunchOptions options;
-    options.shot_state = "play";  // made-up statuses, no world pings
-    app_ = make_app(std::move(options));
+    app_ = make_play_app();
   }
   void TearDown() override {
     if (app_) scene_.frame([&](ui::Ui& ui) { release_images(app_->images, ui.textures()); });

@@ -44,9 +44,7 @@ class PageScrollThumb : public AppTest, public ::testing::WithParamInterface<ui:
  protected:
   void SetUp() override {
     ASSERT_TRUE(scene_);
-    LaunchOptions options;
-    options.shot_state = "play";  // made-up statuses, no world pings
-    app_ = make_app(std::move(options));
+    app_ = make_play_app();
     Manifest m;
     m.version = "1.0.0";
     m.news.resize(200);  // some 70 rows of cards: a page far taller than the view

@@ -47,9 +47,10 @@ class PictureUploads : public ::testing::Test {
     EXPECT_EQ(budget_.reserved(), 0u);
   }
 
-  // A picture decoded as a fetch does it, waiting in the inbox under `k`.
-  void arrives(const std::string& k) {
-    const std::string png = quell::test::png_picture(kSide, kSide, 0x30507090u);
+  // A picture `side` pixels square, decoded as a fetch does it, waiting in
+  // the inbox under `k`.
+  void arrives(const std::string& k, int side = kSide) {
+    const std::string png = quell::test::png_picture(side, side, 0x30507090u);
     auto picture = decode_picture(
         std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()), budget_);
     ASSERT_TRUE(picture) << picture.error();
@@ -217,12 +218,7 @@ TEST_F(PictureUploads, APictureGivenUpForRoomLendsItsStorageToTheNextOfItsSize) 
   EXPECT_EQ(textures.allocated(), allocated) << "it took over the storage of the one given up";
   EXPECT_EQ(textures.live(), before_ + 2);
 
-  const std::string small = quell::test::png_picture(kSide / 2, kSide / 2, 0x30507090u);
-  auto picture = decode_picture(
-      std::span(reinterpret_cast<const std::uint8_t*>(small.data()), small.size()), budget_);
-  ASSERT_TRUE(picture) << picture.error();
-  cache_.slots[key(3)].drawn = cache_.shown.frame();
-  cache_.inbox->push({key(3), std::move(*picture)});
+  arrives(key(3), kSide / 2);
   frame({}, State::Ready);
   EXPECT_EQ(cache_.slots.at(key(3)).state, State::Ready);
   EXPECT_EQ(textures.allocated(), allocated + 1);

@@ -76,11 +76,15 @@ PrimaryAction busy(std::string label, std::optional<float> f = std::nullopt) {
   return {ActionKind::Busy, std::move(label), f};
 }
 
-struct ActionCase {
+// A case of a rule over the snapshot: `change` made to a ready one gives
+// `expected`.
+template <typename Expected>
+struct SnapshotCase {
   const char* name;
   std::function<void(FrameSnapshot&)> change;
-  PrimaryAction expected;
+  Expected expected;
 };
+using ActionCase = SnapshotCase<PrimaryAction>;
 
 class PrimaryActionChoice : public ::testing::TestWithParam<ActionCase> {};
 
@@ -298,11 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and the sign-in prompt still come first.
 constexpr std::string_view kNotice = "Signed in as Ada until you quit: the keychain refused it.";
 
-struct NoticeCase {
-  const char* name;
-  std::function<void(FrameSnapshot&)> change;
-  ShownStatus expected;
-};
+using NoticeCase = SnapshotCase<ShownStatus>;
 
 class NoticeOnTheStatusLine : public ::testing::TestWithParam<NoticeCase> {};
 

@@ -97,9 +97,7 @@ class ScreenIcons : public AppTest {
 
   // An application pretending "play" with `release` read.
   App& app_for(std::string_view release) {
-    LaunchOptions o;
-    o.shot_state = "play";
-    App& app = *apps_.emplace_back(make_app(std::move(o)));
+    App& app = *apps_.emplace_back(make_play_app());
     auto manifest = parse_manifest(release);
     EXPECT_TRUE(manifest) << manifest.error();
     app.shared->with([&](SharedState& s) {

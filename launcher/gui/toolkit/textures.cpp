@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "launcher/gui/toolkit/gl.hpp"
@@ -26,24 +27,16 @@ std::size_t mipmap_count(int width, int height) {
   return count;
 }
 
-std::expected<void, std::string> check(const std::string& name, std::span<const std::uint8_t> rgba,
-                                       int width, int height, const TextureOptions& options) {
+// A size the renderer takes, with no more mipmaps than the picture has.
+std::expected<void, std::string> check_shape(std::string_view name, int width, int height,
+                                             std::size_t mipmaps) {
   GLint max_size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
   if (width <= 0 || height <= 0 || width > max_size || height > max_size)
     return std::unexpected(fmt::format("texture {} has an unusable size {}x{}", name, width, height));
-  if (rgba.size() != rgba_bytes(width, height))
-    return std::unexpected(fmt::format("texture {}: {} bytes for {}x{} pixels", name, rgba.size(), width, height));
-  const auto levels = options.levels;
-  if (levels.size() > mipmap_count(width, height))
+  if (mipmaps > mipmap_count(width, height))
     return std::unexpected(
-        fmt::format("texture {}: {} mipmaps for {}x{} pixels", name, levels.size(), width, height));
-  for (std::size_t i = 0; i < levels.size(); ++i) {
-    const int w = level_side(width, i + 1), h = level_side(height, i + 1);
-    if (levels[i].size() != rgba_bytes(w, h))
-      return std::unexpected(fmt::format("texture {}: {} bytes for mipmap {} of {}x{} pixels", name,
-                                         levels[i].size(), i + 1, w, h));
-  }
+        fmt::format("texture {}: {} mipmaps for {}x{} pixels", name, mipmaps, width, height));
   return {};
 }
 
@@ -91,12 +84,28 @@ void with_bound(GLuint id, Work work) {
 
 }  // namespace
 
+std::expected<void, std::string> check_pixels(std::string_view name,
+                                              std::span<const std::uint8_t> rgba, int width,
+                                              int height,
+                                              std::span<const std::vector<std::uint8_t>> levels) {
+  if (auto shape = check_shape(name, width, height, levels.size()); !shape) return shape;
+  if (rgba.size() != rgba_bytes(width, height))
+    return std::unexpected(fmt::format("texture {}: {} bytes for {}x{} pixels", name, rgba.size(), width, height));
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    const int w = level_side(width, i + 1), h = level_side(height, i + 1);
+    if (levels[i].size() != rgba_bytes(w, h))
+      return std::unexpected(fmt::format("texture {}: {} bytes for mipmap {} of {}x{} pixels", name,
+                                         levels[i].size(), i + 1, w, h));
+  }
+  return {};
+}
+
 Textures::~Textures() = default;
 
 std::expected<Texture, std::string> Textures::upload(std::string name,
                                                      std::span<const std::uint8_t> rgba, int width,
                                                      int height, TextureOptions options) {
-  if (auto checked = check(name, rgba, width, height, options); !checked)
+  if (auto checked = check_pixels(name, rgba, width, height, options.levels); !checked)
     return std::unexpected(std::move(checked.error()));
   const auto levels = given_levels(options);
   GLuint id = 0;
@@ -120,13 +129,8 @@ std::expected<Texture, std::string> Textures::reserve(Texture& spare, std::strin
     return texture;
   }
   release(spare);
-  GLint max_size = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-  if (width <= 0 || height <= 0 || width > max_size || height > max_size)
-    return std::unexpected(fmt::format("texture {} has an unusable size {}x{}", name, width, height));
-  if (mipmaps > mipmap_count(width, height))
-    return std::unexpected(
-        fmt::format("texture {}: {} mipmaps for {}x{} pixels", name, mipmaps, width, height));
+  if (auto shape = check_shape(name, width, height, mipmaps); !shape)
+    return std::unexpected(std::move(shape.error()));
   GLuint id = 0;
   glGenTextures(1, &id);
   with_bound(id, [&] {

@@ -7,6 +7,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quell::gui::ui {
@@ -32,6 +33,14 @@ struct TextureOptions {
   // which on a software renderer takes several times as long as the upload.
   std::span<const std::vector<std::uint8_t>> levels{};
 };
+
+// Whether `rgba` (and each of the mipmaps `levels`, level 1 first) holds
+// the pixels of a `width` x `height` picture that the renderer can take;
+// the refusal names the texture `name`.
+std::expected<void, std::string> check_pixels(std::string_view name,
+                                              std::span<const std::uint8_t> rgba, int width,
+                                              int height,
+                                              std::span<const std::vector<std::uint8_t>> levels);
 
 class Textures {
  public:

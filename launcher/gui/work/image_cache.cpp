@@ -29,12 +29,18 @@ void release_unseen(ImageCache& cache, ui::Textures& textures) {
   }
 }
 
-// A picture that was still loading when it left the view, and has no room:
-// uploading it would only make it the next one released.
+// A picture whose slot left the view, with no room for it: uploading it
+// (or the rest of it) would only make it the next one released.
+bool unseen_without_room(const ImageCache& cache, const ImageSlot& slot,
+                         const ColorImage& picture) {
+  return !cache.shown.lately(slot.drawn) &&
+         !cache.shown.room_for(texture_bytes(picture.width, picture.height));
+}
+
+// A picture that was still loading when it left the view, and has no room.
 bool arrives_unseen(const ImageCache& cache, const ImageSlot& slot, const FetchedImage& image) {
   return image.picture && slot.state == ImageSlot::State::Loading &&
-         !cache.shown.lately(slot.drawn) &&
-         !cache.shown.room_for(texture_bytes(image.picture->width, image.picture->height));
+         unseen_without_room(cache, slot, *image.picture);
 }
 
 // Gives up the fetches still waiting for pictures that left the view: not
@@ -103,22 +109,24 @@ bool take_next(ImageCache& cache, ui::Textures& textures) {
     release(cache, std::move(image->key));
     return true;
   }
+  ui::Texture spare = make_room(cache, textures, image->key,
+                                image->picture ? &*image->picture : nullptr);
   if (!image->picture) {
-    ui::Texture none = make_room(cache, textures, image->key, nullptr);
-    textures.release(none);
     settle(cache, image->key, {ImageSlot::State::Failed, {}});
     return true;
   }
   ColorImage& picture = *image->picture;
-  ui::Texture spare = make_room(cache, textures, image->key, &picture);
-  if (const auto why = unusable_pixels(picture)) {
+  const std::string name = fmt::format("img:{}", image->key);
+  if (auto usable = ui::check_pixels(name, picture.rgba, picture.width, picture.height,
+                                     picture.mipmaps);
+      !usable) {
     textures.release(spare);
-    fail(cache, image->key, *why);
+    fail(cache, image->key, usable.error());
     return true;
   }
   cache.slots[image->key].state = ImageSlot::State::Loading;  // until its last row is in
-  auto texture = textures.reserve(spare, fmt::format("img:{}", image->key), picture.width,
-                                  picture.height, picture.mipmaps.size());
+  auto texture = textures.reserve(spare, name, picture.width, picture.height,
+                                  picture.mipmaps.size());
   if (!texture) {
     fail(cache, image->key, texture.error());
     return true;
@@ -134,11 +142,7 @@ bool take_next(ImageCache& cache, ui::Textures& textures) {
 std::uint64_t copy_slice(ImageCache& cache, ui::Textures& textures) {
   PictureUpload& upload = *cache.uploading;
   const auto it = cache.slots.find(upload.key);
-  const bool unseen =
-      it == cache.slots.end() ||
-      (!cache.shown.lately(it->second.drawn) &&
-       !cache.shown.room_for(texture_bytes(upload.picture.width, upload.picture.height)));
-  if (unseen) {
+  if (it == cache.slots.end() || unseen_without_room(cache, it->second, upload.picture)) {
     textures.release(upload.texture);
     std::string key = std::move(upload.key);
     cache.uploading.reset();

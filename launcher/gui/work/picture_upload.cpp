@@ -2,30 +2,7 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
 namespace quell::gui {
-namespace {
-
-std::uint64_t level_bytes(const ColorImage& picture, std::size_t level) {
-  return static_cast<std::uint64_t>(std::max(1, picture.width >> level)) *
-         static_cast<std::uint64_t>(std::max(1, picture.height >> level)) * 4;
-}
-
-}  // namespace
-
-std::optional<std::string> unusable_pixels(const ColorImage& picture) {
-  if (picture.width <= 0 || picture.height <= 0)
-    return fmt::format("a picture of {}x{} pixels", picture.width, picture.height);
-  if (picture.rgba.size() != level_bytes(picture, 0))
-    return fmt::format("{} bytes for {}x{} pixels", picture.rgba.size(), picture.width,
-                       picture.height);
-  for (std::size_t i = 0; i < picture.mipmaps.size(); ++i)
-    if (picture.mipmaps[i].size() != level_bytes(picture, i + 1))
-      return fmt::format("{} bytes for mipmap {} of a {}x{} picture", picture.mipmaps[i].size(),
-                         i + 1, picture.width, picture.height);
-  return std::nullopt;
-}
 
 std::uint64_t PictureUpload::copy_next(const ui::Textures& textures, std::uint64_t bytes) {
   if (done()) return 0;

@@ -7,17 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "launcher/gui/toolkit/textures.hpp"
 #include "launcher/gui/work/color_image.hpp"
 
 namespace quell::gui {
-
-// Why the picture's pixels can't fill a texture of its size (its pixels or
-// a mipmap not the size of its level); none when they can.
-std::optional<std::string> unusable_pixels(const ColorImage& picture);
 
 struct PictureUpload {
   std::string key;
