@@ -74,6 +74,7 @@
 #include "launcher/gui/work/images.hpp"
 #include "launcher/gui/work/mipmaps.hpp"
 #include "launcher/gui/work/picture_budget.hpp"
+#include "launcher/platform/memory.hpp"
 #include "tests/support/counting_repainter.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/pictures.hpp"
@@ -752,6 +753,7 @@ int run_upload() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quell::platform::limit_allocator_caches();  // as the launcher does at start-up
   const std::string scenario = argc > 1 ? argv[1] : "";
   if (scenario == "pictures") {
     const test::PngHeader big{7000, 7000, 16, 2, false};

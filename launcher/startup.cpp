@@ -12,6 +12,7 @@
 #include "launcher/background_threads.hpp"
 #include "launcher/json_record.hpp"
 #include "launcher/paths.hpp"
+#include "launcher/platform/memory.hpp"
 #include "launcher/version.hpp"
 #include "tarn_shared/protocol/frame.hpp"
 
@@ -19,13 +20,15 @@ namespace quell {
 
 namespace {
 
-// TLS and HTTP process-wide set-up, once, before any thread starts. A write
+// TLS, HTTP and allocator process-wide set-up, once, before any thread
+// starts (platform/memory.hpp: how much freed memory is kept). A write
 // to a closed connection, or past a file-size limit (ulimit -f), fails with
 // an error instead of ending the process.
 // OpenSSL is told not to tear itself down at exit: a picture fetch or an
 // account request on a detached thread may still be hashing or reading TLS
 // while the process ends.
 void prepare_process() {
+  platform::limit_allocator_caches();
   OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   tarn_shared::protocol::ignore_broken_pipe_signal();

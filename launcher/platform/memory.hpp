@@ -1,13 +1,16 @@
-// Giving the memory the process has freed back to the system.
+// How the allocator keeps the memory the process has freed.
 #pragma once
 
 namespace quell::platform {
 
-// Hands the freed memory that the allocator keeps for later use back to the
-// system. Each thread allocates from an area of its own, which keeps what
-// was freed in it: after a picture fetch has decoded a large picture on its
-// thread, that memory would otherwise stay with the process. Takes a few
-// milliseconds at most; not for the UI thread.
-void give_back_free_memory();
+// Called once at start-up, before other threads run. Large blocks (a
+// decoded picture, a texture's storage, a download's body) go back to the
+// system as soon as they are freed, and no thread's allocation area keeps
+// more than a few MiB free at its end. Each thread allocates from an area
+// of its own: a picture worker that decoded a large picture would otherwise
+// keep that memory for the next one, in every worker's area, and giving it
+// back later by trimming every area makes the window take its own drawing
+// memory from the system again, page by page.
+void limit_allocator_caches();
 
 }  // namespace quell::platform

@@ -2,9 +2,8 @@
 
 #include <malloc.h>
 
-// Under AddressSanitizer the sanitizer's allocator serves every allocation
-// and the C library's arenas are never set up: trimming them reads through
-// null pointers. There is nothing of the C library's to give back then.
+// Under AddressSanitizer the sanitizer's allocator serves every allocation:
+// the C library's settings have nothing to act on then.
 #if defined(__SANITIZE_ADDRESS__)
 #define QUELL_LIBC_ALLOCATOR 0
 #elif defined(__has_feature)
@@ -18,10 +17,24 @@
 #endif
 
 namespace quell::platform {
+namespace {
 
-void give_back_free_memory() {
+// Blocks from this size on are mappings of their own, unmapped when freed.
+// Left to itself the C library raises this bound to the largest block freed
+// so far (up to 32 MiB), after which a decoded picture stays in its
+// worker's area. The window's drawing memory, about 3 MB freed and taken
+// again every frame, stays below it.
+constexpr int LARGE_BLOCK = 4 << 20;
+// Free memory an area keeps at its end before it is handed back (fixed, as
+// the bound above is: the C library would let it grow to twice that).
+constexpr int KEPT_AT_END = 8 << 20;
+
+}  // namespace
+
+void limit_allocator_caches() {
 #if defined(__GLIBC__) && QUELL_LIBC_ALLOCATOR
-  malloc_trim(0);
+  mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK);
+  mallopt(M_TRIM_THRESHOLD, KEPT_AT_END);
 #endif
 }
 

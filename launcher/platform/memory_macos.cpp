@@ -1,11 +1,9 @@
 #include "launcher/platform/memory.hpp"
 
-#include <malloc/malloc.h>
-
 namespace quell::platform {
 
-void give_back_free_memory() {
-  malloc_zone_pressure_relief(nullptr, 0);  // every zone, all it can
-}
+// The system allocator serves large blocks from mappings of their own, and
+// gives back what it keeps of freed memory when the system runs short.
+void limit_allocator_caches() {}
 
 }  // namespace quell::platform

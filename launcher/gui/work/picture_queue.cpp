@@ -1,14 +1,12 @@
 #include "launcher/gui/work/picture_queue.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <utility>
 
 #include "launcher/background_threads.hpp"
-#include "launcher/platform/memory.hpp"
 #include "launcher/platform/threads.hpp"
 
 namespace quell::gui {
@@ -33,7 +31,6 @@ struct PictureQueue::State {
   std::size_t most = 0;
   bool stopping = false;
   std::atomic<bool> stop{false};
-  std::chrono::steady_clock::time_point last_give_back{};
 };
 
 PictureQueue::PictureQueue(std::size_t workers) : state_(std::make_shared<State>(workers)) {}
@@ -110,28 +107,8 @@ void PictureQueue::work(const std::shared_ptr<State>& state) {
     job(s.stop);
     job = nullptr;  // what it holds goes before the next fetch
     lock.lock();
-    if (due_to_give_back(s)) {
-      lock.unlock();
-      platform::give_back_free_memory();
-      lock.lock();
-    }
   }
   --s.running;
-}
-
-// What a decode freed stays in its worker's allocation area until it is
-// given back, and giving back trims every area, the UI thread's among
-// them: the window then takes its drawing memory from the system again,
-// page by page. So it is given back once the fetches are done (nothing
-// waits, no other worker is busy), and while they keep coming, at most
-// every GIVE_BACK_GAP.
-bool PictureQueue::due_to_give_back(State& s) {
-  const auto now = std::chrono::steady_clock::now();
-  const std::size_t busy = s.running - s.idle;  // this worker among them
-  const bool quiet = s.waiting.empty() && busy == 1;
-  if (!quiet && now - s.last_give_back < GIVE_BACK_GAP) return false;
-  s.last_give_back = now;
-  return true;
 }
 
 void PictureQueue::stop() {

@@ -14,11 +14,10 @@
 // A picture's fetch and decode take their memory on the worker's thread,
 // and the C library keeps what a thread freed in an allocation area of
 // that thread's own: a few workers keep a few such areas, where a thread
-// per picture filled one area per processor core. A worker gives that
-// memory back to the system when the fetches are done, and at most every
-// GIVE_BACK_GAP while they keep coming (due_to_give_back). The workers run
-// at the lowest priority: on a software renderer the window's frames are
-// drawn on every core, and a decode must not hold one of them up.
+// per picture filled one area per processor core (how much an area keeps
+// is bounded at start-up, platform/memory.hpp). The workers run at the
+// lowest priority: on a software renderer the window's frames are drawn on
+// every core, and a decode must not hold one of them up.
 //
 // Destroying the queue gives up what waits, tells the running fetches
 // through their stop flag and lets the workers end; it does not wait for
@@ -27,7 +26,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -37,10 +35,6 @@
 #include <vector>
 
 namespace quell::gui {
-
-// While fetches keep coming, the memory their decodes freed is given back
-// to the system at most this often (see due_to_give_back).
-inline constexpr std::chrono::milliseconds GIVE_BACK_GAP{1000};
 
 class PictureQueue {
  public:
@@ -75,7 +69,6 @@ class PictureQueue {
  private:
   struct State;
   static void work(const std::shared_ptr<State>& state);
-  static bool due_to_give_back(State& s);
   void stop();
   std::shared_ptr<State> state_;  // shared with the workers
 };
