@@ -216,9 +216,12 @@ TEST_F(PictureQueueCache, PicturesPassingTheViewTakeNoMoreThreadsThanTheWorkers)
   EXPECT_LE(requests(), 2u) << "only the two taken first went out";
 
   // The server answers: the two taken first end, then the view's pictures
-  // come, and nothing else is fetched or decoded.
-  gate_.open();
+  // come, and nothing else is fetched or decoded. (The view is drawn once
+  // more first: until then the fetch of the picture that left it last
+  // still waits, and a worker set free could take it.)
   const Keys last = view(kPictures - kInView);
+  frame(last);
+  gate_.open();
   ASSERT_TRUE(show(last));
   EXPECT_LE(requests(), std::size_t{2 + kInView});
   EXPECT_FALSE(any_image_loading(cache_)) << "the fetches given up left no slot loading";
