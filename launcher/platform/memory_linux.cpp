@@ -2,19 +2,7 @@
 
 #include <malloc.h>
 
-// Under AddressSanitizer the sanitizer's allocator serves every allocation:
-// the C library's settings have nothing to act on then.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUELL_LIBC_ALLOCATOR 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || \
-    __has_feature(thread_sanitizer)
-#define QUELL_LIBC_ALLOCATOR 0
-#endif
-#endif
-#ifndef QUELL_LIBC_ALLOCATOR
-#define QUELL_LIBC_ALLOCATOR 1
-#endif
+#include "launcher/platform/libc_allocator.hpp"
 
 namespace quell::platform {
 namespace {

@@ -7,28 +7,17 @@
 #include <cstring>
 #include <thread>
 
+#include "launcher/platform/libc_allocator.hpp"
 #include "launcher/platform/memory.hpp"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUELL_TEST_LIBC_ALLOCATOR 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || \
-    __has_feature(thread_sanitizer)
-#define QUELL_TEST_LIBC_ALLOCATOR 0
-#endif
-#endif
-#ifndef QUELL_TEST_LIBC_ALLOCATOR
-#define QUELL_TEST_LIBC_ALLOCATOR 1
-#endif
-
 namespace quell {
 namespace {
 
-#if defined(__GLIBC__) && QUELL_TEST_LIBC_ALLOCATOR
+#if defined(__GLIBC__) && QUELL_LIBC_ALLOCATOR
 // Takes `bytes`, touches every page and frees them again.
 void use_and_free(std::size_t bytes) {
   void* block = std::malloc(bytes);
@@ -47,7 +36,7 @@ std::size_t kept_free() {
 // mappings of their own to the largest one freed: a worker's next picture
 // then stays in its area once freed (12 MiB here), and so on for each worker.
 TEST(AllocatorLimits, APictureAWorkerFreesGoesBackToTheSystem) {
-#if defined(__GLIBC__) && QUELL_TEST_LIBC_ALLOCATOR
+#if defined(__GLIBC__) && QUELL_LIBC_ALLOCATOR
   platform::limit_allocator_caches();
   std::size_t before = 0, after = 0;
   std::thread worker([&] {

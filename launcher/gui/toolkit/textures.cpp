@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -13,11 +14,6 @@ namespace {
 
 std::size_t rgba_bytes(int width, int height) {
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-}
-
-// A side of mipmap `level`: halved per level, rounded down, at least 1.
-int level_side(int side, std::size_t level) {
-  return std::max(1, side >> level);
 }
 
 // How many mipmaps a picture has below itself, down to 1 x 1.
@@ -47,29 +43,26 @@ std::span<const std::vector<std::uint8_t>> given_levels(const TextureOptions& op
 
 // Set before the pixels: knowing the filter and the last level, the renderer
 // allocates the storage of every level at once, not once for the picture
-// and again for its mipmaps.
-void set_sampling(const TextureOptions& options) {
+// and again for its mipmaps. `last_level`: the last mipmap sampled (none:
+// the renderer's default).
+void set_sampling(bool mipmaps, std::optional<std::size_t> last_level) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                  options.mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-  if (!given_levels(options).empty())
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(options.levels.size()));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  if (last_level)
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(*last_level));
 }
 
-// Copies the picture and its given mipmaps into new storage of the bound
-// texture.
-void put_pixels(std::span<const std::uint8_t> rgba, int width, int height,
-                std::span<const std::vector<std::uint8_t>> levels) {
+// New storage for the picture and `mipmaps` levels below it in the bound
+// texture, each level's pixels from `pixels(level)` (null: left unfilled).
+template <typename Pixels>
+void define_levels(int width, int height, std::size_t mipmaps, Pixels pixels) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  for (std::size_t level = 0; level <= levels.size(); ++level) {
-    const int w = level_side(width, level), h = level_side(height, level);
-    const std::uint8_t* pixels = level == 0 ? rgba.data() : levels[level - 1].data();
-    const auto gl_level = static_cast<GLint>(level);
-    glTexImage2D(GL_TEXTURE_2D, gl_level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  }
+  for (std::size_t level = 0; level <= mipmaps; ++level)
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, level_side(width, level),
+                 level_side(height, level), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels(level));
 }
 
 // Runs `work` with `id` bound, then binds back what was bound before.
@@ -83,6 +76,10 @@ void with_bound(GLuint id, Work work) {
 }
 
 }  // namespace
+
+int level_side(int side, std::size_t level) {
+  return std::max(1, side >> level);
+}
 
 std::expected<void, std::string> check_pixels(std::string_view name,
                                               std::span<const std::uint8_t> rgba, int width,
@@ -111,8 +108,11 @@ std::expected<Texture, std::string> Textures::upload(std::string name,
   GLuint id = 0;
   glGenTextures(1, &id);
   with_bound(id, [&] {
-    set_sampling(options);
-    put_pixels(rgba, width, height, levels);
+    set_sampling(options.mipmaps,
+                 levels.empty() ? std::nullopt : std::optional<std::size_t>(levels.size()));
+    define_levels(width, height, levels.size(), [&](std::size_t level) {
+      return level == 0 ? rgba.data() : levels[level - 1].data();
+    });
     if (options.mipmaps && levels.empty()) glGenerateMipmap(GL_TEXTURE_2D);
   });
   ++live_;
@@ -134,11 +134,8 @@ std::expected<Texture, std::string> Textures::reserve(Texture& spare, std::strin
   GLuint id = 0;
   glGenTextures(1, &id);
   with_bound(id, [&] {
-    set_sampling({.mipmaps = true});
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(mipmaps));
-    for (std::size_t level = 0; level <= mipmaps; ++level)
-      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, level_side(width, level),
-                   level_side(height, level), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    set_sampling(true, mipmaps);
+    define_levels(width, height, mipmaps, [](std::size_t) -> const std::uint8_t* { return nullptr; });
   });
   ++live_;
   ++allocated_;

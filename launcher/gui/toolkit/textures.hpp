@@ -34,6 +34,10 @@ struct TextureOptions {
   std::span<const std::vector<std::uint8_t>> levels{};
 };
 
+// A side of mipmap `level` (0: the picture): halved per level, rounded
+// down, at least 1.
+int level_side(int side, std::size_t level);
+
 // Whether `rgba` (and each of the mipmaps `levels`, level 1 first) holds
 // the pixels of a `width` x `height` picture that the renderer can take;
 // the refusal names the texture `name`.

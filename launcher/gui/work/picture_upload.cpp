@@ -6,8 +6,8 @@ namespace quell::gui {
 
 std::uint64_t PictureUpload::copy_next(const ui::Textures& textures, std::uint64_t bytes) {
   if (done()) return 0;
-  const int width = std::max(1, picture.width >> level);
-  const int height = std::max(1, picture.height >> level);
+  const int width = ui::level_side(picture.width, level);
+  const int height = ui::level_side(picture.height, level);
   // Rows are whole: a slice smaller than a row still copies one.
   const std::vector<std::uint8_t>& pixels = level == 0 ? picture.rgba : picture.mipmaps[level - 1];
   const std::uint64_t row_bytes = static_cast<std::uint64_t>(width) * 4;
