@@ -753,7 +753,9 @@ int run_upload() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quell::platform::limit_allocator_caches();  // as the launcher does at start-up
+  // as the launcher does at start-up
+  quell::platform::use_huge_pages_for_large_blocks(argv);
+  quell::platform::limit_allocator_caches();
   const std::string scenario = argc > 1 ? argv[1] : "";
   if (scenario == "pictures") {
     const test::PngHeader big{7000, 7000, 16, 2, false};

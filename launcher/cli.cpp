@@ -118,6 +118,11 @@ void apply_value(Options& o, std::string_view name, const std::string& value) {
 
 Options::Options() : manifest(DEFAULT_MANIFEST_URL), platform(DEFAULT_PLATFORM) {}
 
+bool opens_window(const std::vector<std::string>& args) {
+  const auto options = parse_command_line(args);
+  return options && !options->action;
+}
+
 std::expected<WindowSize, std::string> parse_window_size(const std::string& value) {
   const auto x = value.find_first_of("xX");
   if (x == std::string::npos)

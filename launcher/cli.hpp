@@ -47,6 +47,10 @@ struct LaunchOptions {
 // text for standard error (without the line end); the process then exits 2.
 std::expected<Options, std::string> parse_command_line(const std::vector<std::string>& args);
 
+// Whether the arguments are a valid command line that opens the window
+// (one that names no headless action).
+bool opens_window(const std::vector<std::string>& args);
+
 // Parses a "--window-size" value such as "1280x760".
 std::expected<WindowSize, std::string> parse_window_size(const std::string& value);
 

@@ -48,6 +48,16 @@ TEST(CommandLine, LastActionWinsAndMacArgumentsAreSkipped) {
   EXPECT_TRUE(parse_command_line({"-psn_0_12345"}));
 }
 
+// Only a run of the window starts the launcher a second time (to ask for
+// huge pages): a headless action or a bad line never does.
+TEST(CommandLine, OnlyAValidLineWithoutActionOpensTheWindow) {
+  EXPECT_TRUE(opens_window({}));
+  EXPECT_TRUE(opens_window({"--screenshot", "o.png", "--page", "news"}));
+  EXPECT_FALSE(opens_window({"--screenshot", "o.png", "--verify"}));
+  EXPECT_FALSE(opens_window({"--version"}));
+  EXPECT_FALSE(opens_window({"--window-size", "wide"}));
+}
+
 struct BadLine {
   std::vector<std::string> args;
   std::string error;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <thread>
 
@@ -78,7 +79,10 @@ std::string own_executable() {
   path.resize(std::strlen(path.c_str()));
   return path;
 #else
-  return "/proc/self/exe";
+  // By its path, so that a child started from it has this program's name.
+  std::error_code error;
+  const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("/proc/self/exe") : path.string();
 #endif
 }
 
