@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "launcher/paths.hpp"
+#include "launcher/platform/threads.hpp"
 
 namespace quell {
 
@@ -43,15 +44,16 @@ struct CountOut {
 
 }  // namespace
 
-void start_background_thread(std::function<void()> body) {
+void start_background_thread(std::string name, std::function<void()> body) {
   Registry& r = registry();
   {
     std::lock_guard guard(r.lock);
     ++r.running;
   }
   try {
-    std::thread([body = std::move(body)] {
+    std::thread([name = std::move(name), body = std::move(body)] {
       const CountOut done;
+      platform::name_this_thread(name);
       body();
     }).detach();
   } catch (...) {

@@ -11,13 +11,15 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace quell {
 
-// Runs `body` on a new detached thread, counted as running until `body`
-// returns. Throws std::system_error, as std::thread does, when the system
-// can't make a thread; nothing is counted then.
-void start_background_thread(std::function<void()> body);
+// Runs `body` on a new detached thread named after its job (`name`),
+// counted as running until `body` returns. Throws std::system_error, as
+// std::thread does, when the system can't make a thread; nothing is
+// counted then.
+void start_background_thread(std::string name, std::function<void()> body);
 
 // How many background threads run now.
 std::size_t background_threads_running();

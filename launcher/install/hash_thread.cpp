@@ -1,8 +1,8 @@
 #include "launcher/install/hash_thread.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
+
+#include "launcher/platform/threads.hpp"
 
 namespace quell {
 
@@ -42,11 +42,7 @@ void HashThread::wait() {
 }
 
 void HashThread::work() {
-#if defined(__APPLE__)
-  (void)::pthread_setname_np("hash");
-#else
-  (void)::pthread_setname_np(::pthread_self(), "hash");
-#endif
+  platform::name_this_thread("hash");
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return stopping_ || !queued_.empty(); });

@@ -1,23 +1,10 @@
 #include "launcher/install/worker_pool.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
 
+#include "launcher/platform/threads.hpp"
+
 namespace quell {
-
-namespace {
-
-void name_this_thread(const std::string& name) {
-  const std::string shown = name.substr(0, 15);  // the system's limit
-#if defined(__APPLE__)
-  (void)::pthread_setname_np(shown.c_str());
-#else
-  (void)::pthread_setname_np(::pthread_self(), shown.c_str());
-#endif
-}
-
-}  // namespace
 
 std::size_t install_workers() {
   const std::size_t cores = std::thread::hardware_concurrency();
@@ -76,7 +63,7 @@ void WorkerPool::wait_for_more(std::size_t seen, std::chrono::milliseconds limit
 }
 
 void WorkerPool::work(std::size_t worker) {
-  name_this_thread(name_);
+  platform::name_this_thread(name_);
   for (;;) {
     std::pair<std::size_t, Job> next;
     {

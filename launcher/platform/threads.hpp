@@ -1,7 +1,13 @@
 // How much of the processor a thread of the launcher's may take.
 #pragma once
 
+#include <string_view>
+
 namespace quell::platform {
+
+// Names the calling thread after its job, as process lists and profilers
+// show it (cut to the system's 15 characters).
+void name_this_thread(std::string_view name);
 
 // From now on the calling thread gives way to the others when they want
 // the processor: background work (decoding pictures) then slows the

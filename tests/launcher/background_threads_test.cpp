@@ -6,8 +6,13 @@
 #include <fmt/format.h>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <string>
 #include <thread>
 
 #include "launcher/http.hpp"
@@ -19,6 +24,18 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Process lists and profilers tell the threads apart by their jobs.
+TEST(BackgroundThreads, EachIsNamedAfterItsJob) {
+  std::promise<std::string> seen;
+  start_background_thread("pictures and more", [&seen] {
+    std::array<char, 16> name{};
+    (void)::pthread_getname_np(::pthread_self(), name.data(), name.size());
+    seen.set_value(name.data());
+  });
+  EXPECT_EQ(seen.get_future().get(), "pictures and mo");  // the system's 15 characters
+  EXPECT_TRUE(wait_for_background_threads(Clock::now() + 10s));
+}
+
 // Each case in a process of its own, as the wait may end the process.
 TEST(BackgroundThreads, TheEndOfTheProcessWaitsForThemOnlyAShortWhile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -26,7 +43,7 @@ TEST(BackgroundThreads, TheEndOfTheProcessWaitsForThemOnlyAShortWhile) {
   EXPECT_EXIT(
       {
         for (int i = 0; i < 3; ++i)
-          start_background_thread([] { std::this_thread::sleep_for(50ms); });
+          start_background_thread("sleeper", [] { std::this_thread::sleep_for(50ms); });
         end_background_threads(10s);
         std::_Exit(background_threads_running() == 0 ? 7 : 1);
       },
@@ -39,7 +56,8 @@ TEST(BackgroundThreads, TheEndOfTheProcessWaitsForThemOnlyAShortWhile) {
       {
         test::LoopbackListener silent;  // connections wait in its backlog, unanswered
         const std::string url = fmt::format("http://127.0.0.1:{}/picture.png", silent.port());
-        start_background_thread([url] { (void)http::Client(http::standard_config()).get(url, 1); });
+        start_background_thread("fetch",
+                                [url] { (void)http::Client(http::standard_config()).get(url, 1); });
         const auto start = Clock::now();
         end_background_threads(300ms);
         std::_Exit(Clock::now() - start > 5s ? 2 : 3);

@@ -34,7 +34,7 @@ std::expected<LaunchGrant, AuthError> read_grant(const json::Value& answer) {
 template <class Job, class OnFailure>
 void detach_job(Job&& job, OnFailure&& on_failure) {
   try {
-    start_background_thread(std::forward<Job>(job));
+    start_background_thread("account", std::forward<Job>(job));
   } catch (const std::system_error& error) {
     log_line(fmt::format("account job not started: {}", error.what()));
     on_failure();

@@ -40,7 +40,7 @@ void start_guarded(const JobInputs& inputs, Job&& job) {
   if (!claim_job_slot(*inputs.shared)) return;
   inputs.pause->store(false);
   try {
-    start_background_thread(std::forward<Job>(job));
+    start_background_thread("install", std::forward<Job>(job));
   } catch (const std::system_error& failure) {
     finish_job(*inputs.shared, *inputs.repainter,
                std::unexpected(fmt::format("The job failed: {}", failure.what())));

@@ -57,7 +57,7 @@ void PictureQueue::add(std::string key, std::uint64_t frame, Job job) {
     if (s.waiting.size() > s.idle && s.running < s.limit) {
       ++s.running;  // counted at once, so that the next fetch sees it
       try {
-        start_background_thread([state = state_] { work(state); });
+        start_background_thread("pictures", [state = state_] { work(state); });
         s.most = std::max(s.most, s.running);
       } catch (const std::system_error&) {
         --s.running;

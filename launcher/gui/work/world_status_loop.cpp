@@ -86,8 +86,8 @@ void start_world_status_loop(std::weak_ptr<SharedCell> shared, std::shared_ptr<R
   WorldLoopOptions options;
   options.stop = std::move(stop);
   try {
-    start_background_thread([shared = std::move(shared), repainter = std::move(repainter),
-                             options = std::move(options)]() mutable {
+    start_background_thread("worlds", [shared = std::move(shared), repainter = std::move(repainter),
+                                       options = std::move(options)]() mutable {
       world_status_loop(std::move(shared), std::move(repainter), std::move(options));
     });
   } catch (const std::system_error&) {
