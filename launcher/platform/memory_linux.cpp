@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -46,11 +47,16 @@ constexpr const char* TUNABLES = "GLIBC_TUNABLES";
 // empty when there were none.
 constexpr const char* TUNABLES_BEFORE = "QUELLMOOR_TUNABLES_BEFORE";
 
+// The system's huge-page mode, from a regular file (the system shows its
+// settings as files of one page); empty when it can't be read.
 std::string huge_page_mode() {
   std::array<char, 256> text{};
-  const int fd = ::open(HUGE_PAGE_MODE, O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(HUGE_PAGE_MODE, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return {};
-  const ssize_t got = ::read(fd, text.data(), text.size());
+  struct stat st {};
+  ssize_t got = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= 4096)
+    got = ::read(fd, text.data(), text.size());
   ::close(fd);
   return got > 0 ? std::string(text.data(), static_cast<std::size_t>(got)) : std::string();
 }
