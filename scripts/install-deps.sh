@@ -30,14 +30,17 @@ fi
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # A stalled mirror connection is dropped and tried again after 30 s
+  # instead of holding the whole run.
+  apt_net=(-o Acquire::Retries=5 -o Acquire::http::Timeout=30 -o Acquire::https::Timeout=30)
+  apt-get "${apt_net[@]}" update -qq
+  apt-get "${apt_net[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # Fonts, pinned in assets/fonts/package-lock.json.
 fonts="$here/assets/fonts"
 stamp="$fonts/node_modules/.lock-stamp"
 if [[ ! -f $stamp ]] || ! cmp -s "$fonts/package-lock.json" "$stamp"; then
-  (cd "$fonts" && npm ci --no-audit --no-fund --loglevel=error)
+  (cd "$fonts" && npm ci --no-audit --no-fund --loglevel=error --fetch-timeout=60000 --fetch-retries=5)
   cp "$fonts/package-lock.json" "$stamp"
 fi

@@ -18,5 +18,12 @@ cmake --build "$build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-exec "$here/scripts/with-test-services.sh" \
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+# Each test has 300 s; the whole suite 45 minutes (about 6 on 8 cores, 20 on
+# 2), so that anything that hangs ends as a failure with what it printed.
+status=0
+"$here/scripts/with-test-services.sh" timeout --kill-after=30s 45m \
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 || status=$?
+if ((status == 124 || status == 137)); then
+  echo "The suite did not finish within 45 minutes." >&2
+fi
+exit $status

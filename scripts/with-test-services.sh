@@ -28,11 +28,22 @@ if [[ ${1:-} != --inside ]]; then
   env -u DISPLAY -u WAYLAND_DISPLAY \
     HOME="$tmp" XDG_DATA_HOME="$tmp/share" XDG_RUNTIME_DIR="$tmp/runtime" \
     dbus-run-session -- "$0" --inside "$keyring" "$@" || status=$?
+  # A daemon the run woke (the keyring, or a service the bus started) that
+  # outlived it would hold the caller's output open, and a caller that reads
+  # to the end would wait for ever: end whatever still runs in that home.
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "XDG_RUNTIME_DIR=$tmp/runtime"; then
+      kill "$pid" 2>/dev/null || true
+    fi
+  done
   exit $status
 fi
 keyring=$2
 shift 2
 if [[ $keyring == unlocked ]]; then
-  printf 'quell-test' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+  printf 'quell-test' | gnome-keyring-daemon --unlock --components=secrets --daemonize \
+    >/dev/null 2>>"$HOME/keyring.log"
 fi
 exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" "$@"
