@@ -215,16 +215,23 @@ TEST_F(PictureQueueCache, PicturesPassingTheViewTakeNoMoreThreadsThanTheWorkers)
   EXPECT_LE(most_waiting, std::size_t{kInView + 1});
   EXPECT_LE(requests(), 2u) << "only the two taken first went out";
 
-  // The server answers: the two taken first end, then the view's pictures
-  // come, and nothing else is fetched or decoded. (The view is drawn once
-  // more first: until then the fetch of the picture that left it last
-  // still waits, and a worker set free could take it.)
+  // The server answers: the view's pictures come, the two taken first end,
+  // and nothing else is fetched or decoded. (The view is drawn once more
+  // first: until then the fetch of the picture that left it last still
+  // waits, and a worker set free could take it. One worker may bring the
+  // whole view while the other still waits for its answer, so the two
+  // taken first are given frames of their own to end in.)
   const Keys last = view(kPictures - kInView);
   frame(last);
   gate_.open();
   ASSERT_TRUE(show(last));
-  EXPECT_LE(requests(), std::size_t{2 + kInView});
+  for (const auto until = std::chrono::steady_clock::now() + 10s;
+       any_image_loading(cache_) && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(2ms);
+    frame(last);
+  }
   EXPECT_FALSE(any_image_loading(cache_)) << "the fetches given up left no slot loading";
+  EXPECT_LE(requests(), std::size_t{2 + kInView});
   EXPECT_EQ(cache_.fetches.most_workers(), 2u);
 
   // Those given up come when they are drawn again.
