@@ -18,7 +18,7 @@ cmake --build "$build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# Each test has 300 s; the whole suite 45 minutes (about 6 on 8 cores, 20 on
+# Each test has 300 s; the whole suite 45 minutes (about 6 on 8 cores, 12 on
 # 2), so that anything that hangs ends as a failure with what it printed.
 status=0
 "$here/scripts/with-test-services.sh" timeout --kill-after=30s 45m \
