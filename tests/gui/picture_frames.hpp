@@ -27,19 +27,27 @@ inline PictureStates picture_frame(Scene& scene, ImageCache& cache,
   return states;
 }
 
-// Frames of `keys` until all of them are shown, for 10 s at most; whether
-// they were.
-inline bool show_pictures(Scene& scene, ImageCache& cache, const std::vector<std::string>& keys) {
+// Frames of `keys` until `done` holds of their states, for 10 s at most;
+// whether it did.
+template <class Done>
+bool frames_until(Scene& scene, ImageCache& cache, const std::vector<std::string>& keys,
+                  Done done) {
   using namespace std::chrono_literals;
   const auto until = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < until) {
-    const PictureStates states = picture_frame(scene, cache, keys);
-    if (std::ranges::all_of(states,
-                            [](const auto& s) { return s.second == ImageSlot::State::Ready; }))
-      return true;
+    if (done(picture_frame(scene, cache, keys))) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
+}
+
+// Frames of `keys` until all of them are shown, for 10 s at most; whether
+// they were.
+inline bool show_pictures(Scene& scene, ImageCache& cache, const std::vector<std::string>& keys) {
+  return frames_until(scene, cache, keys, [](const PictureStates& states) {
+    return std::ranges::all_of(states,
+                               [](const auto& s) { return s.second == ImageSlot::State::Ready; });
+  });
 }
 
 }  // namespace quell::gui::test

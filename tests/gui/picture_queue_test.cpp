@@ -225,11 +225,8 @@ TEST_F(PictureQueueCache, PicturesPassingTheViewTakeNoMoreThreadsThanTheWorkers)
   frame(last);
   gate_.open();
   ASSERT_TRUE(show(last));
-  for (const auto until = std::chrono::steady_clock::now() + 10s;
-       any_image_loading(cache_) && std::chrono::steady_clock::now() < until;) {
-    std::this_thread::sleep_for(2ms);
-    frame(last);
-  }
+  (void)test::frames_until(scene_, cache_, last,
+                           [&](const test::PictureStates&) { return !any_image_loading(cache_); });
   EXPECT_FALSE(any_image_loading(cache_)) << "the fetches given up left no slot loading";
   EXPECT_LE(requests(), std::size_t{2 + kInView});
   EXPECT_EQ(cache_.fetches.most_workers(), 2u);
